@@ -1,0 +1,36 @@
+// The operations through which the program reaches the PC: I/O ports, the
+// processor's interrupt flag, the BIOS data area (segment 0x40), BIOS video
+// service 00h (int 10h) and keyboard services 01h and 00h (int 16h).
+//
+// Each platform gives one body. The build chooses it by putting that
+// platform's folder on the include path: pc_hw_inline.h there may define
+// some of these operations inline (the DOS body does, so that a status poll
+// is one IN instruction), and a source file of the platform defines the rest.
+#pragma once
+
+#include <stdint.h>
+
+// A fresh read of the device at every call, with no delay of its own.
+uint8_t port_in(uint16_t port);
+// The write reaches the device at once, in program order.
+void port_out(uint16_t port, uint8_t value);
+
+// Mask and unmask maskable interrupts (CLI / STI). Used in pairs, never nested.
+void interrupts_off();
+void interrupts_on();
+
+// The current content of the BIOS data area at segment 0x40.
+uint16_t bda_word(uint16_t offset);
+uint8_t bda_byte(uint16_t offset);
+
+// int 10h AH=00h: set the video mode (0 to 0x7F), clear the display, and
+// record the mode now current at 0x40:0x49.
+void bios_mode_set(uint8_t mode);
+
+// int 16h AH=01h: true when a keystroke is waiting; nothing is taken.
+bool key_waiting();
+// int 16h AH=00h: remove the next keystroke; low byte its character code,
+// high byte its scan code. Called only after key_waiting was true.
+uint16_t key_take();
+
+#include "pc_hw_inline.h"

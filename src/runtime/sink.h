@@ -1,0 +1,13 @@
+// Where the program's bytes leave it: the platform's standard output (handle 1)
+// and standard error (handle 2). One body per platform.
+#pragma once
+
+#include <stdint.h>
+
+constexpr uint8_t HANDLE_STDOUT = 1;
+constexpr uint8_t HANDLE_STDERR = 2;
+
+// True when the handle is a character device (a console), false for a file.
+bool sink_is_device(uint8_t handle);
+// Writes the bytes at once, in order.
+void sink_write(uint8_t handle, const char* bytes, uint16_t count);
