@@ -19,7 +19,7 @@ Measured measure_horizontal(AdapterKind kind, bool auto_stop) {
       print_stderr("RASTIMER: PIT channel 0 does not count; run ended.\n");
       return {0, PhaseEnd::no_value};
     }
-    hz_line = static_cast<double>(static_cast<long double>(spans) * K_LINE / tick_total);
+    hz_line = line_rate(spans, tick_total);
     print_stderr("Horizontal frequency: %10.6lf kHz\r",
                  static_cast<double>(static_cast<long double>(hz_line) / 1000));
 

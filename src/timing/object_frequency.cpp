@@ -11,10 +11,6 @@ struct Bin {
   uint32_t ticks;
 };
 
-double bin_rate(const Bin& bin) {
-  return static_cast<double>(static_cast<long double>(bin.spans) * K_LINE / bin.ticks);
-}
-
 long double magnitude(long double value) { return value < 0 ? -value : value; }
 
 bool rates_differ(double rate_base, double rate_alt) {
@@ -67,8 +63,8 @@ ObjectFrequency measure_object_frequency(AdapterKind kind, bool auto_stop) {
     bin.ticks += ticks;
     if (iteration % OBJECT_ESTIMATE_SPANS != 0 || alt.ticks == 0 || base.ticks == 0) continue;
 
-    rate_alt = bin_rate(alt);
-    result.rate_base = bin_rate(base);
+    rate_alt = line_rate(alt.spans, alt.ticks);
+    result.rate_base = line_rate(base.spans, base.ticks);
     long double quotient = static_cast<long double>(rate_alt) * result.rate_base /
                            (static_cast<long double>(result.rate_base) - rate_alt);
     result.hz_object = static_cast<double>(quotient * result.ht.step);
