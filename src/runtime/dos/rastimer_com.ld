@@ -1,0 +1,36 @@
+/* RASTIMER.COM: one 64 KiB segment, loaded by DOS at offset 0x100 after the
+   program segment prefix, and entered at its first byte. Code, constants and
+   initialised data follow each other in the file; the zeroed data (.bss) is
+   not in the file, and the startup clears it. The stack is the top of the
+   segment, where DOS puts it. */
+OUTPUT_FORMAT("elf32-i386")
+OUTPUT_ARCH(i386)
+ENTRY(dos_entry)
+
+SECTIONS
+{
+  /* The program segment prefix that DOS builds below the image. */
+  program_segment_prefix = 0;
+  . = 0x100;
+  .text : {
+    KEEP(*(.text.entry))
+    *(.text .text.*)
+  }
+  .rodata : { *(.rodata .rodata.*) }
+  .data : { *(.data .data.*) }
+  .init_array : { *(.init_array .init_array.* .ctors .ctors.*) }
+  __file_end = .;
+  .bss (NOLOAD) : {
+    __bss_start = .;
+    *(.bss .bss.*) *(COMMON)
+    __bss_end = .;
+  }
+  /DISCARD/ : {
+    *(.comment) *(.note .note.*) *(.eh_frame .eh_frame_hdr)
+  }
+}
+
+/* The program has no static constructors: nothing would run them. */
+ASSERT(SIZEOF(.init_array) == 0, "RASTIMER.COM: static constructors are not supported")
+/* Leave at least 16 KiB of the segment to the stack. */
+ASSERT(__bss_end <= 0xC000, "RASTIMER.COM: code and data leave too little stack")
