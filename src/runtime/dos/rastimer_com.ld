@@ -16,6 +16,7 @@ SECTIONS
     KEEP(*(.text.entry))
     *(.text .text.*)
   }
+  __text_end = .;
   .rodata : { *(.rodata .rodata.*) }
   .data : { *(.data .data.*) }
   .init_array : { *(.init_array .init_array.* .ctors .ctors.*) }
