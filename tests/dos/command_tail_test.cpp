@@ -14,8 +14,8 @@ std::vector<std::string> split(const std::string& tail, size_t length) {
   std::vector<char> bytes(tail.begin(), tail.end());
   std::vector<char> text(COMMAND_TAIL_MAX + 1);
   std::vector<char*> args(COMMAND_TAIL_ARGS_MAX);
-  uint8_t count = split_command_tail(bytes.data(), static_cast<uint8_t>(length), text.data(),
-                                     args.data());
+  uint8_t count =
+      split_command_tail(bytes.data(), static_cast<uint8_t>(length), text.data(), args.data());
   return std::vector<std::string>(args.begin(), args.begin() + count);
 }
 

@@ -1,7 +1,7 @@
-/* RASTIMER.COM: one 64 KiB segment, loaded by DOS at offset 0x100 after the
+/* A .COM program: one 64 KiB segment, loaded by DOS at offset 0x100 after the
    program segment prefix, and entered at its first byte. Code, constants and
    initialised data follow each other in the file; the zeroed data (.bss) is
-   not in the file, and the startup clears it. The stack is the top of the
+   not in the file, and the entry clears it. The stack is the top of the
    segment, where DOS puts it. */
 OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
@@ -31,7 +31,7 @@ SECTIONS
   }
 }
 
-/* The program has no static constructors: nothing would run them. */
-ASSERT(SIZEOF(.init_array) == 0, "RASTIMER.COM: static constructors are not supported")
+/* No static constructors: nothing would run them. */
+ASSERT(SIZEOF(.init_array) == 0, ".COM image: static constructors are not supported")
 /* Leave at least 16 KiB of the segment to the stack. */
-ASSERT(__bss_end <= 0xC000, "RASTIMER.COM: code and data leave too little stack")
+ASSERT(__bss_end <= 0xC000, ".COM image: code and data leave too little stack")
