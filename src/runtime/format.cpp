@@ -39,8 +39,8 @@ struct Output {
   uint32_t length;
 };
 
-// One conversion as written in the format text.
-struct Spec {
+// How one conversion lays out its field, as written in the format text.
+struct Field {
   uint8_t flags;
   uint32_t width;
   int32_t precision;  // NO_PRECISION when none is written
@@ -66,23 +66,23 @@ void put_text(Output& o, const char* text, uint32_t count) {
 }
 
 // The sign written before a number, or 0 for none.
-char sign_of(const Spec& s, bool negative) {
+char sign_of(const Field& field, bool negative) {
   if (negative) return '-';
-  if ((s.flags & FLAG_PLUS) != 0) return '+';
-  if ((s.flags & FLAG_SPACE) != 0) return ' ';
+  if ((field.flags & FLAG_PLUS) != 0) return '+';
+  if ((field.flags & FLAG_SPACE) != 0) return ' ';
   return 0;
 }
 
 // Writes the padding that goes before the body and the lead (sign and 0x);
 // returns the spaces still owed after the body. length counts lead and body.
-uint32_t open_field(Output& o, const Spec& s, uint32_t length, const char* lead, bool zero_fill) {
-  uint32_t pad = s.width > length ? s.width - length : 0;
+uint32_t open_field(Output& o, const Field& field, uint32_t length, const char* lead, bool zero_fill) {
+  uint32_t pad = field.width > length ? field.width - length : 0;
   uint32_t after = 0;
   char fill = ' ';
-  if ((s.flags & FLAG_LEFT) != 0) {
+  if ((field.flags & FLAG_LEFT) != 0) {
     after = pad;
     pad = 0;
-  } else if ((s.flags & FLAG_ZERO) != 0 && zero_fill) {
+  } else if ((field.flags & FLAG_ZERO) != 0 && zero_fill) {
     fill = '0';
   }
   if (fill == ' ') put_repeated(o, ' ', pad);
@@ -152,16 +152,16 @@ uint32_t fraction_times(uint32_t* f, uint32_t factor) {
   return carry;
 }
 
-void format_double(Output& o, const Spec& s, double value) {
+void format_double(Output& o, const Field& field, double value) {
   uint64_t bits = __builtin_bit_cast(uint64_t, value);
   uint16_t biased = static_cast<uint16_t>((bits >> 52) & DOUBLE_EXPONENT_MAX);
   uint64_t m = bits & (DOUBLE_HIDDEN_BIT - 1);
-  char lead[2] = {sign_of(s, (bits >> 63) != 0), 0};
+  char lead[2] = {sign_of(field, (bits >> 63) != 0), 0};
   uint32_t lead_length = lead[0] != 0 ? 1 : 0;
 
   if (biased == DOUBLE_EXPONENT_MAX) {
     // glibc pads infinity and NaN with spaces even under the '0' flag.
-    uint32_t pad = open_field(o, s, lead_length + 3, lead, false);
+    uint32_t pad = open_field(o, field, lead_length + 3, lead, false);
     put_text(o, m == 0 ? "inf" : "nan", 3);
     put_repeated(o, ' ', pad);
     return;
@@ -171,7 +171,7 @@ void format_double(Output& o, const Spec& s, double value) {
     m |= DOUBLE_HIDDEN_BIT;
     e = static_cast<int16_t>(biased - DOUBLE_EXPONENT_BIAS);
   }
-  uint32_t precision = s.precision == NO_PRECISION ? 6 : static_cast<uint32_t>(s.precision);
+  uint32_t precision = field.precision == NO_PRECISION ? 6 : static_cast<uint32_t>(field.precision);
 
   Decimal whole;
   decimal_from_binary(whole, m, e);
@@ -196,8 +196,8 @@ void format_double(Output& o, const Spec& s, double value) {
   if (round_up && rounded_from == 0) decimal_shift_add(whole, 0, 1);
 
   uint32_t whole_digits = decimal_digits(whole);
-  bool point = precision > 0 || (s.flags & FLAG_ALTERNATE) != 0;
-  uint32_t pad = open_field(o, s, lead_length + whole_digits + point + precision, lead, true);
+  bool point = precision > 0 || (field.flags & FLAG_ALTERNATE) != 0;
+  uint32_t pad = open_field(o, field, lead_length + whole_digits + point + precision, lead, true);
   put_decimal(o, whole, whole_digits);
   if (point) put(o, '.');
 
@@ -212,11 +212,11 @@ void format_double(Output& o, const Spec& s, double value) {
 }
 
 // conversion is 'd', 'u', 'x' or 'X'; magnitude is the value without its sign.
-void format_integer(Output& o, const Spec& s, unsigned long magnitude, bool negative, char conversion) {
+void format_integer(Output& o, const Field& field, unsigned long magnitude, bool negative, char conversion) {
   char lead[3] = {};
   bool hex = conversion == 'x' || conversion == 'X';
-  if (conversion == 'd') lead[0] = sign_of(s, negative);
-  if (hex && (s.flags & FLAG_ALTERNATE) != 0 && magnitude != 0) {
+  if (conversion == 'd') lead[0] = sign_of(field, negative);
+  if (hex && (field.flags & FLAG_ALTERNATE) != 0 && magnitude != 0) {
     lead[0] = '0';
     lead[1] = conversion;
   }
@@ -230,10 +230,10 @@ void format_integer(Output& o, const Spec& s, unsigned long magnitude, bool nega
   } else if (magnitude != 0) {
     digits = decimal_digits(d);
   }
-  uint32_t minimum = s.precision == NO_PRECISION ? 1 : static_cast<uint32_t>(s.precision);
+  uint32_t minimum = field.precision == NO_PRECISION ? 1 : static_cast<uint32_t>(field.precision);
   uint32_t zeros = minimum > digits ? minimum - digits : 0;
   // A precision turns off the '0' flag for integers.
-  uint32_t pad = open_field(o, s, lead_length + zeros + digits, lead, s.precision == NO_PRECISION);
+  uint32_t pad = open_field(o, field, lead_length + zeros + digits, lead, field.precision == NO_PRECISION);
   put_repeated(o, '0', zeros);
   if (hex) {
     for (uint32_t i = digits; i > 0; --i) {
@@ -247,8 +247,8 @@ void format_integer(Output& o, const Spec& s, unsigned long magnitude, bool nega
   put_repeated(o, ' ', pad);
 }
 
-void format_text(Output& o, const Spec& s, const char* text, uint32_t length) {
-  uint32_t pad = open_field(o, s, length, "", false);
+void format_text(Output& o, const Field& field, const char* text, uint32_t length) {
+  uint32_t pad = open_field(o, field, length, "", false);
   put_text(o, text, length);
   put_repeated(o, ' ', pad);
 }
@@ -275,17 +275,17 @@ uint16_t format_v(char* out, uint16_t cap, const char* fmt, va_list args) {
       continue;
     }
     const char* start = p++;
-    Spec s = {0, 0, NO_PRECISION};
+    Field field = {0, 0, NO_PRECISION};
     for (;; ++p) {
       uint8_t k = 0;
       while (FLAG_CHARACTERS[k] != 0 && FLAG_CHARACTERS[k] != *p) ++k;
       if (FLAG_CHARACTERS[k] == 0) break;
-      s.flags = static_cast<uint8_t>(s.flags | 1 << k);
+      field.flags = static_cast<uint8_t>(field.flags | 1 << k);
     }
-    s.width = parse_number(p);
+    field.width = parse_number(p);
     if (*p == '.') {
       ++p;
-      s.precision = static_cast<int32_t>(parse_number(p));
+      field.precision = static_cast<int32_t>(parse_number(p));
     }
     char size = 0;
     if (*p == 'h' || *p == 'l') size = *p++;
@@ -296,23 +296,23 @@ uint16_t format_v(char* out, uint16_t cap, const char* fmt, va_list args) {
       long v = size == 'l' ? va_arg(args, long) : va_arg(args, int);
       if (size == 'h') v = static_cast<int16_t>(v);
       unsigned long magnitude = static_cast<unsigned long>(v);
-      format_integer(o, s, v < 0 ? 0 - magnitude : magnitude, v < 0, conversion);
+      format_integer(o, field, v < 0 ? 0 - magnitude : magnitude, v < 0, conversion);
     } else if (conversion == 'u' || conversion == 'x' || conversion == 'X') {
       unsigned long v = size == 'l' ? va_arg(args, unsigned long) : va_arg(args, unsigned);
       if (size == 'h') v = static_cast<uint16_t>(v);
-      format_integer(o, s, v, false, conversion);
+      format_integer(o, field, v, false, conversion);
     } else if (conversion == 'f') {
-      format_double(o, s, va_arg(args, double));
+      format_double(o, field, va_arg(args, double));
     } else if (conversion == 's') {
       const char* text = va_arg(args, const char*);
-      uint32_t limit = static_cast<uint32_t>(s.precision);  // no precision: no limit
+      uint32_t limit = static_cast<uint32_t>(field.precision);  // no precision: no limit
       if (text == nullptr) text = limit >= 6 ? "(null)" : "";  // as glibc prints it
       uint32_t length = 0;
       while (length < limit && text[length] != 0) ++length;
-      format_text(o, s, text, length);
+      format_text(o, field, text, length);
     } else if (conversion == 'c') {
       char c = static_cast<char>(va_arg(args, int));
-      format_text(o, s, &c, 1);
+      format_text(o, field, &c, 1);
     } else if (conversion == '%') {
       put(o, '%');
     } else {
