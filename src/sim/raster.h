@@ -74,6 +74,7 @@ class Raster {
     uint64_t part;
   };
   void lay_out();
+  void add_step(Step step);
   void enter_line();
   void next_segment();
   void skip_lines(uint64_t t);
@@ -87,6 +88,7 @@ class Raster {
   uint64_t unit_ = 0;          // 10^12 ps-Hz per dot, doubled when halved
   uint32_t line_dots_ = 0;
   uint32_t frame_lines_ = 0;   // N, or 2N + 1 interlaced
+  uint64_t line_ps_ = 0;       // a line's length, rounded down
   unsigned segments_ = 0;
   uint32_t seg_start_[8] = {};
   bool seg_second_half_[8] = {};
