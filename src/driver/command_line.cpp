@@ -1,1 +1,40 @@
-// (being written)
+#include "driver/command_line.h"
+
+#include "driver/measure_mode.h"
+#include "hw/pc_hw.h"
+#include "hw/video_ports.h"
+#include "runtime/console.h"
+#include "runtime/hex_number.h"
+
+int run_command_line(int count, char** args) {
+  if ((count >= 1 && args[0][0] == '/') || count > 2) {
+    print_stderr("usage: RASTIMER [auto]|[first_mode last_mode+1]\n");
+    return EXIT_REFUSED;
+  }
+  if (count <= 1) {
+    // Any argument lets each phase end by itself after its count.
+    return measure_mode(count == 1) ? EXIT_DONE : EXIT_NOT_MEASURED;
+  }
+  int16_t first = static_cast<int16_t>(hex_to_i32(args[0]));
+  int16_t end = static_cast<int16_t>(hex_to_i32(args[1]));
+  if (first >= end) {
+    print_stderr("RASTIMER: Can't read numbers\n");
+    return EXIT_REFUSED;
+  }
+  return sweep_modes(first, end);
+}
+
+int sweep_modes(int16_t first, int16_t end) {
+  int status = EXIT_DONE;
+  // mode stays below end, so the signed 16-bit count cannot wrap.
+  for (int16_t mode = first; mode < end; ++mode) {
+    // Bit 7 of the mode passed stays clear, so the BIOS clears the display.
+    bios_mode_set(static_cast<uint8_t>(mode & 0x7F));
+    if (bda_byte(BDA_VIDEO_MODE) != mode) continue;
+    print_stderr("Videomode %02X\r", static_cast<unsigned>(mode));
+    print_stdout("Videomode %02X\n", static_cast<unsigned>(mode));
+    if (!measure_mode(true)) status = EXIT_NOT_MEASURED;
+  }
+  bios_mode_set(3);
+  return status;
+}

@@ -1,0 +1,53 @@
+// The object (character) clock: every line is lengthened by a known number of
+// character clocks through the Horizontal Total register (CRTC 00h), and the
+// clock follows from the line rates at both lengths:
+//   1 / rate_alt - 1 / rate_base = ht_step / hz_object.
+#pragma once
+
+#include <stdint.h>
+
+#include "timing/adapter_kind.h"
+#include "timing/phase_end.h"
+
+constexpr uint16_t OBJECT_ESTIMATE_SPANS = 16;
+constexpr uint16_t OBJECT_AUTO_STOP_SPANS = 4096;
+// The register is switched every 32 spans: bit 5 of the iteration number
+// tells the bin.
+constexpr uint16_t OBJECT_BIN_BIT = 32;
+// Two line rates closer than this (relative) mean the register changed
+// nothing: the smallest real change is 7 characters in 262, 2.7 %; the noise
+// of the rates is below 0.01 %.
+constexpr long double HT_MIN_EFFECT = 0.005L;
+
+struct HorizontalTotals {
+  uint8_t base;
+  uint8_t alt;
+  uint8_t step;
+};
+
+// The two register values timed, and their distance in character clocks.
+HorizontalTotals horizontal_totals(uint8_t ht_found);
+
+struct ObjectFrequency {
+  double hz_object;
+  double rate_base;    // line rate with register 0x00 at ht.base
+  uint8_t ht_found;    // as read, or the kind's fallback when it read 0xFF
+  bool ht_read_back;   // false when the register read 0xFF
+  bool has_estimate;   // hz_object and rate_base come from rates that differ
+  HorizontalTotals ht;
+  PhaseEnd end;
+};
+
+// Leaves register 0x00 at the last value written and bit 7 of register 0x11
+// cleared; a key that ended the loop stays in the buffer.
+ObjectFrequency measure_object_frequency(AdapterKind kind, bool auto_stop);
+
+// The value to write back into register 0x00. When the register could not be
+// read, the measurement tells what the mode had: the original line is
+// hz_object / hz_line characters long, the ht.base line hz_object / rate_base,
+// and the registers differ by as many characters. That value is used when it
+// is a whole number within a quarter of a character, from 0 to 254; else the
+// fallback stands.
+uint8_t horizontal_total_to_restore(const ObjectFrequency& object, double hz_line);
+
+void restore_horizontal_total(AdapterKind kind, uint8_t ht_found);

@@ -1,0 +1,23 @@
+// Pixel clocks chosen by keys, and the geometry of the mode: objects per
+// line and scan lines per frame, told interlaced or not.
+#pragma once
+
+#include <stdint.h>
+
+// Pixels per object for a key's character code; 0 for a key that chooses none.
+uint16_t pixels_per_object_for_key(uint8_t code);
+
+// The low 16 bits of a value truncated toward zero. Out of the 64-bit range
+// (and for NaN) it gives 0, the low bits of the x87's integer indefinite.
+uint16_t low16_toward_zero(long double value);
+// Add 0.5, truncate toward zero, keep the low 16 bits.
+int16_t rounded16(long double value);
+
+// Takes every waiting keystroke and prints a pair of lines for each that
+// chooses a pixel count.
+void report_pixel_frequencies(double hz_object);
+
+void report_objects_per_line(double hz_line, double hz_object);
+void report_scan_lines(double hz_line, double hz_frame);
+// Objects per line, then scan lines.
+void report_geometry(double hz_line, double hz_frame, double hz_object);
