@@ -11,8 +11,6 @@ namespace sim {
 
 namespace {
 
-using Wide = unsigned __int128;
-
 constexpr uint64_t PS_PER_NS = 1'000;
 constexpr uint64_t PS_PER_US = 1'000'000;
 constexpr uint64_t PS_PER_MS = 1'000'000'000;
@@ -55,8 +53,10 @@ std::string hex(unsigned value, int digits) {
   return text;
 }
 
+// Edges of the PIT input clock from time 0 up to and including t_ps. Every
+// 3 s hold exactly 3579545 of them; the rest of the product fits 64 bits.
 uint64_t pit_edges_by(uint64_t t_ps) {
-  return static_cast<uint64_t>(static_cast<Wide>(t_ps) * PIT_HZ_TIMES_3 / PS_TIMES_3);
+  return t_ps / PS_TIMES_3 * PIT_HZ_TIMES_3 + t_ps % PS_TIMES_3 * PIT_HZ_TIMES_3 / PS_TIMES_3;
 }
 
 unsigned crtc_registers(Family family) {

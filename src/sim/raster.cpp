@@ -2,12 +2,13 @@
 
 #include <algorithm>
 
+#include "sim/wide.h"
+
 namespace sim {
 
 namespace {
 
 constexpr uint64_t PS_HZ = 1'000'000'000'000;  // picoseconds per second
-using Wide = unsigned __int128;
 
 // A horizontal window in dots, cut to the line as it is now: a longer line
 // leaves the windows where they were, a shorter one cuts them off.
@@ -91,7 +92,7 @@ void Raster::lay_out() {
   unit_ = (signal_.halved ? 2 : 1) * PS_HZ;
   line_dots_ = chars * dots;
   frame_lines_ = signal_.interlaced ? 2u * signal_.lines + 1u : signal_.lines;
-  line_ps_ = static_cast<uint64_t>(static_cast<Wide>(line_dots_) * unit_ / signal_.dot_hz);
+  line_ps_ = line_dots_ * unit_ / signal_.dot_hz;
   const uint32_t mid = line_dots_ / 2;
 
   const DotWindow hblank = dots_of(signal_.hblank, chars, dots);
@@ -111,9 +112,8 @@ void Raster::lay_out() {
   for (unsigned i = 0; i < segments_; ++i) {
     const uint32_t start = seg_start_[i];
     const uint32_t end = i + 1 < segments_ ? seg_start_[i + 1] : line_dots_;
-    const Wide length = static_cast<Wide>(end - start) * unit_;
-    seg_step_[i] = {static_cast<uint64_t>(length / signal_.dot_hz),
-                    static_cast<uint64_t>(length % signal_.dot_hz)};
+    const uint64_t length = (end - start) * unit_;  // below 2^64: at most 66300 dots of 2 * 10^12
+    seg_step_[i] = {length / signal_.dot_hz, length % signal_.dot_hz};
     seg_second_half_[i] = signal_.interlaced && start >= mid;
     seg_hblank_[i] = inside(hblank, start);
     seg_hretrace_[i] = inside(hretrace, start);
@@ -161,18 +161,18 @@ void Raster::next_segment() {
 
 void Raster::skip_lines(uint64_t t) {
   // At the start of a line; jump to the start of the line that holds t.
-  const Wide line_length = static_cast<Wide>(line_dots_) * unit_;  // in ps * dot_hz
-  const Wide elapsed = static_cast<Wide>(t - start_ps_) * signal_.dot_hz + start_rem_;
-  const Wide lines = elapsed / line_length;
+  // Lengths here are in units of 1 / dot_hz ps.
+  const uint64_t line_length = line_dots_ * unit_;
+  const uint64_t lines = mul_add_div(t - start_ps_, signal_.dot_hz, start_rem_, line_length).quotient;
   if (lines == 0) return;
-  const Wide exact = static_cast<Wide>(start_ps_) * signal_.dot_hz - start_rem_ + lines * line_length;
-  const Wide ceil_ps = (exact + signal_.dot_hz - 1) / signal_.dot_hz;
-  start_ps_ = static_cast<uint64_t>(ceil_ps);
-  start_rem_ = static_cast<uint64_t>(ceil_ps * signal_.dot_hz - exact);
-  line_ = static_cast<uint32_t>((line_ + lines) % frame_lines_);
-  enter_line();
+  const Quotient jump = mul_add_div(lines, line_length, 0, signal_.dot_hz);
   end_ps_ = start_ps_;
   end_rem_ = start_rem_;
+  add_step({jump.quotient, jump.remainder});
+  start_ps_ = end_ps_;
+  start_rem_ = end_rem_;
+  line_ = static_cast<uint32_t>((line_ + lines % frame_lines_) % frame_lines_);
+  enter_line();
   add_step(seg_step_[0]);
   status_ = segment_status();
 }
