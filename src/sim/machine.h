@@ -87,7 +87,8 @@ class Machine {
   Family family() const { return family_; }
 
  private:
-  uint8_t in_slow(uint16_t port);
+  // Out of line, so that the fast path of in() stays a few instructions.
+  [[gnu::noinline]] uint8_t in_slow(uint16_t port);
   uint8_t read_status();
   uint8_t read_pit();
   void write_pit_command(uint8_t value);

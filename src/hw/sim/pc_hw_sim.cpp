@@ -17,9 +17,13 @@ Machine* attached() { return current; }
 
 namespace {
 
+[[noreturn, gnu::noinline, gnu::cold]] void no_machine() {
+  throw sim::Fault("a hardware operation with no simulated machine attached");
+}
+
 sim::Machine& machine() {
   sim::Machine* m = sim::attached();
-  if (m == nullptr) throw sim::Fault("a hardware operation with no simulated machine attached");
+  if (m == nullptr) no_machine();
   return *m;
 }
 
