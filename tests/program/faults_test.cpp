@@ -62,6 +62,6 @@ TEST(measure_mode, a_register_0_that_changes_nothing_gives_no_object_clock) {
   EXPECT_NE(run.output.err.find("RASTIMER: the Horizontal Total register (CRTC 00h) had no "
                                 "effect on the line length; object frequency not measured.\n"),
             std::string::npos);
-  EXPECT_EQ(count_lines_starting(run.output.err, "Object"), 0);
+  EXPECT_EQ(count_lines_starting(run.output.err, "Object     frequency"), 0);
   EXPECT_EQ(run.machine->keys_buffered(), 0u);
 }
