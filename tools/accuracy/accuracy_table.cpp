@@ -61,7 +61,7 @@ int main() {
     double line = value_of(out, "Horizontal frequency:", 1e3);
     double frame = value_of(out, "Vertikal   frequency:", 1);
     double object = value_of(out, "Object     frequency:", 1e6);
-    std::printf("| %s | %02X | %.3f | %.3f | %s | %.4f | %.4f | %s | %.1f | %.1f | %s | %s | %s | %d |\n",
+    std::printf("| %s | %02X | %.3f | %.3f | %s | %.6f | %.6f | %s | %.1f | %.1f | %s | %s | %s | %d |\n",
                 sim::family_name(profile.family), profile.mode, profile.line_hz, line,
                 error_text(line, profile.line_hz).c_str(), profile.frame_hz, frame,
                 error_text(frame, profile.frame_hz).c_str(), profile.char_hz, object,
