@@ -43,6 +43,7 @@ TEST(measure_mode, hardware_faults_end_the_run_cleanly) {
     EXPECT_EQ(run.output.out, "") << c.name;
     EXPECT_NE(run.output.err.find(c.message), std::string::npos) << c.name << run.output.err;
     EXPECT_TRUE(run.machine->interrupts_enabled()) << c.name;
+    EXPECT_LT(run.machine->now_ps(), 120'000'000'000'000u) << c.name;  // two minutes at most
     EXPECT_EQ(run.machine->keys_buffered(), 0u) << c.name;
     EXPECT_EQ(run.machine->crtc_register(0x00), r0) << c.name;
   }
