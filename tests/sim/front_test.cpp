@@ -2,11 +2,13 @@
 // two output streams.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,11 +25,15 @@ std::string slurp(const std::string& path) {
 }
 
 Result run(const std::string& args) {
-  const std::string dir = testing::TempDir();
-  const std::string out = dir + "front_out.txt", err = dir + "front_err.txt";
+  // ctest runs the tests of this file side by side: each process its own files.
+  const std::string stem = testing::TempDir() + "rastimer_sim_" + std::to_string(getpid());
+  const std::string out = stem + ".out", err = stem + ".err";
   const std::string command = std::string(RASTIMER_SIM) + " " + args + " >" + out + " 2>" + err + " </dev/null";
   const int raw = std::system(command.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+  Result result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+  std::remove(out.c_str());
+  std::remove(err.c_str());
+  return result;
 }
 
 }  // namespace
