@@ -159,6 +159,25 @@ TEST(machine_in, hercules_bit_7_is_low_during_the_16_retrace_lines) {
   }
 }
 
+TEST(machine_in, the_raster_has_not_drifted_by_a_picosecond_after_an_hour) {
+  for (sim::Family family : {F::vga, F::cga, F::hercules}) {
+    SCOPED_TRACE(sim::family_name(family));
+    const sim::Config config = config_of(family);
+    const StatusBits bits = status_bits(config);
+    const sim::Truth truth = sim::Machine(config).truth();
+    Probe probe{config, [](sim::Machine&) {}, bits.port};
+    const double frame_ps = 1e12 / truth.field_hz;
+    const auto step = static_cast<uint64_t>(1e12 / truth.line_hz / 2);
+    const uint64_t first = probe.next_edge(bits.frame_mask, !bits.retrace_level, 0, step, 3 * PS_PER_S / 100);
+    ASSERT_NE(first, 0u);
+    const double frames = std::floor(3600 * truth.field_hz);
+    const double predicted = static_cast<double>(first) + frames * frame_ps;
+    const uint64_t later = probe.edge(bits.frame_mask, !bits.retrace_level, static_cast<uint64_t>(predicted) - 4 * step,
+                                      step, 8 * step);
+    EXPECT_NEAR(static_cast<double>(later), predicted, 1.5);
+  }
+}
+
 TEST(machine_out, a_new_horizontal_total_counts_from_the_next_line) {
   const struct {
     sim::Family family;
