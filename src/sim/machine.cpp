@@ -232,10 +232,15 @@ void Machine::apply_mode(uint8_t mode) {
   crtc_[0x02] = static_cast<uint8_t>(s.hretrace.start);
   if (ega_or_vga) {
     crtc_[0x04] = static_cast<uint8_t>(s.hretrace.start);
-    crtc_[0x06] = static_cast<uint8_t>(s.lines - 2);
-    crtc_[0x10] = static_cast<uint8_t>(s.vretrace.start);
+    const unsigned total = s.lines - 2u, display_end = s.vblank.start - 1u, retrace = s.vretrace.start;
+    crtc_[0x06] = static_cast<uint8_t>(total);
+    // Overflow: bits 8 and 9 of the vertical counts; bit 4 is bit 8 of the line compare (0x3FF).
+    crtc_[0x07] = static_cast<uint8_t>((total >> 8 & 1) | (display_end >> 7 & 2) | (retrace >> 6 & 4) |
+                                       (display_end >> 5 & 8) | 0x10 | (total >> 4 & 0x20) |
+                                       (display_end >> 3 & 0x40) | (retrace >> 2 & 0x80));
+    crtc_[0x10] = static_cast<uint8_t>(retrace);
     crtc_[CRTC_VERTICAL_RETRACE_END] = static_cast<uint8_t>(s.vretrace.end & 0x0F);
-    crtc_[0x12] = static_cast<uint8_t>(s.vblank.start - 1);
+    crtc_[0x12] = static_cast<uint8_t>(display_end);
   }
   // The VGA BIOS leaves registers 0x00-0x07 protected after every mode set.
   if (family_ == Family::vga) crtc_[CRTC_VERTICAL_RETRACE_END] |= CRTC_PROTECT;
