@@ -19,10 +19,11 @@ void PrintTo(Family family, std::ostream* os) { *os << family_name(family); }
 namespace {
 
 bool has_vertical_retrace_bit(const sim::Profile& profile) {
-  // An MDA has no vertical retrace bit at 0x3BA; neither has a VGA in its
-  // monochrome modes 7 and 0x0F, where 0x3BA answers as 0x3DA does.
-  return profile.family != sim::Family::mda &&
-         !(profile.family == sim::Family::vga && (profile.mode == 7 || profile.mode == 0x0F));
+  // An MDA has no vertical retrace bit at 0x3BA; neither has a VGA in a
+  // monochrome mode, where 0x3BA answers as 0x3DA does.
+  if (profile.family == sim::Family::mda) return false;
+  if (profile.family != sim::Family::vga) return true;
+  return sim::Machine(machine_config(profile.family, profile.mode)).bda_word(0x63) == 0x3D4;
 }
 
 // The result lines of one measured mode against the simulator's truth.
