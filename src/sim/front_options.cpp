@@ -15,7 +15,7 @@ const char* const FRONT_HELP =
     "                     rastimer-sim --adapter cga auto\n"
     "  --mode HEX       the BIOS video mode at power-on\n"
     "                     rastimer-sim --adapter vga --mode 12 auto\n"
-    "  --signal SPEC    a custom signal, items KEY=VALUE separated by commas:\n"
+    "  --signal ITEMS   a custom signal, items KEY=VALUE separated by commas:\n"
     "                   dot=HZ halved[=0|1] char=DOTS r0=V rule=6845|ega|vga\n"
     "                   lines=N interlace[=0|1] hblank=S-E hretrace=S-E\n"
     "                   vblank=S-E vretrace=S-E port=colour|mono\n"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "sim/bios_modes.h"
-#include "sim/signal_spec.h"
+#include "sim/signal_text.h"
 
 namespace sim {
 

@@ -31,6 +31,6 @@
 namespace sim {
 
 // Throws std::invalid_argument with a message that names the item.
-Signal parse_signal(std::string_view spec, const Signal& base);
+Signal parse_signal(std::string_view text, const Signal& base);
 
 }  // namespace sim

@@ -1,4 +1,4 @@
-#include "sim/signal_spec.h"
+#include "sim/signal_text.h"
 
 #include <charconv>
 #include <optional>
@@ -83,13 +83,13 @@ void check_vertical(const char* name, Window w, unsigned lines) {
 
 }  // namespace
 
-Signal parse_signal(std::string_view spec, const Signal& base) {
+Signal parse_signal(std::string_view text, const Signal& base) {
   Signal signal = base;
   Given given;
-  while (!spec.empty()) {
-    const size_t comma = spec.find(',');
-    const std::string_view item = spec.substr(0, comma);
-    spec = comma == std::string_view::npos ? std::string_view() : spec.substr(comma + 1);
+  while (!text.empty()) {
+    const size_t comma = text.find(',');
+    const std::string_view item = text.substr(0, comma);
+    text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
     if (item.empty()) continue;
     const size_t equals = item.find('=');
     const std::string_view key = item.substr(0, equals);
