@@ -128,9 +128,9 @@ std::vector<BiosMode> make_modes() {
   add(Family::vga, 0x07, at_mono_port(vga_80), 80);
   add(Family::vga, 0x0D, vga_320, 40);
   add(Family::vga, 0x0E, vga_640, 80);
-  // Mode 0Fh (350-line monochrome graphics) stays at the colour ports here;
-  // only mode 7 moves the controller to 0x3B4.
-  add(Family::vga, 0x0F, vga_350(VGA_25_HZ, false, 8, 0x5F), 80);
+  // Mode 0Fh, 350-line monochrome graphics, is a monochrome mode like mode 7:
+  // the controller moves to 0x3B4 and 0x3BA has no vertical retrace bit.
+  add(Family::vga, 0x0F, at_mono_port(vga_350(VGA_25_HZ, false, 8, 0x5F)), 80);
   add(Family::vga, 0x10, vga_350(VGA_25_HZ, false, 8, 0x5F), 80);
   add(Family::vga, 0x11, vga(VGA_25_HZ, false, 8, 0x5F, 525, 480, {490, 492}), 80);
   add(Family::vga, 0x12, vga(VGA_25_HZ, false, 8, 0x5F, 525, 480, {490, 492}), 80);

@@ -89,6 +89,7 @@ TEST(bios_set_mode, sets_the_raster_clears_and_records_the_mode) {
   for (const sim::Profile& p : sim::profiles()) {
     if (p.family != F::vga) continue;
     SCOPED_TRACE(p.mode);
+    const bool mono = p.mode == 7 || p.mode == 0x0F;  // the VGA's monochrome modes
     const uint64_t before = m.now_ps();
     m.bios_set_mode(p.mode);
     const uint64_t took = m.now_ps() - before;
@@ -96,14 +97,14 @@ TEST(bios_set_mode, sets_the_raster_clears_and_records_the_mode) {
     EXPECT_LE(took, 50 * PS_PER_MS);
     EXPECT_EQ(m.bda_byte(0x49), p.mode);
     EXPECT_EQ(m.video_mode(), p.mode);
-    EXPECT_EQ(m.bda_word(0x63), p.mode == 7 ? 0x3B4 : 0x3D4);
+    EXPECT_EQ(m.bda_word(0x63), mono ? 0x3B4 : 0x3D4);
     EXPECT_EQ(m.crtc_register(0x00), p.r0);
     EXPECT_EQ(m.crtc_register(0x11) & 0x80, 0x80);
     EXPECT_DOUBLE_EQ(m.truth().line_hz, p.line_hz);
     EXPECT_DOUBLE_EQ(m.truth().field_hz, p.frame_hz);
     // The status port moves with the controller.
-    EXPECT_NE(m.in(p.mode == 7 ? 0x3BA : 0x3DA), 0xFF);
-    EXPECT_EQ(m.in(p.mode == 7 ? 0x3DA : 0x3BA), 0xFF);
+    EXPECT_NE(m.in(mono ? 0x3BA : 0x3DA), 0xFF);
+    EXPECT_EQ(m.in(mono ? 0x3DA : 0x3BA), 0xFF);
   }
 }
 
