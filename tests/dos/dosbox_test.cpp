@@ -123,10 +123,10 @@ TEST_P(auto_run, writes_exactly_the_result_lines_with_dosbox_rates) {
   double expected_frame = expected_line / c.lines;
   double line_error = relative_error(*khz_line * 1000, expected_line);
   double frame_error = relative_error(*hz_frame, expected_frame);
-  std::printf("| %s | %X | line %.3f Hz | measured %.3f Hz | %.2e |\n", c.machine, c.mode,
-              expected_line, *khz_line * 1000, line_error);
-  std::printf("| %s | %X | frame %.4f Hz | measured %.4f Hz | %.2e |\n", c.machine, c.mode,
-              expected_frame, *hz_frame, frame_error);
+  std::printf("| %s | %X | line | %.3f Hz | %.3f Hz | %.2e |\n", c.machine, c.mode, expected_line,
+              *khz_line * 1000, line_error);
+  std::printf("| %s | %X | frame | %.5f Hz | %.5f Hz | %.2e |\n", c.machine, c.mode, expected_frame,
+              *hz_frame, frame_error);
   EXPECT_LT(line_error, RELATIVE_TOLERANCE);
   EXPECT_LT(frame_error, RELATIVE_TOLERANCE);
 }
