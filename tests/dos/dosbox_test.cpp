@@ -18,7 +18,7 @@
 namespace {
 
 // A run in auto mode lasts about 5500 frames: 1024 + 4096 line spans, each
-// locked to a frame, and the frame spans.
+// locked to a frame, and the frame spans; under 110 s at the EGA's 52.6 Hz.
 constexpr int TIMEOUT_SECONDS = 300;
 constexpr double RELATIVE_TOLERANCE = 1e-4;
 
@@ -105,6 +105,8 @@ TEST_P(auto_run, writes_exactly_the_result_lines_with_dosbox_rates) {
   const DosResult& result = session.results[0];
   EXPECT_EQ(result.exit_status, c.object_measured ? 0 : 2);
 
+  ASSERT_FALSE(result.standard_output.empty());
+  EXPECT_EQ(result.standard_output.back(), '\n');
   std::vector<std::string> lines = lines_of(result.standard_output);
   size_t expected_lines = c.object_measured ? 5 : 3;
   ASSERT_EQ(lines.size(), expected_lines) << result.standard_output;
