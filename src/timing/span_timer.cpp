@@ -43,6 +43,21 @@ uint16_t latch_count() {
   return static_cast<uint16_t>(high << 8 | low);
 }
 
+// Every sample takes this one path from its edge to the latch, so that the
+// delay between them is the same for all four samples and cancels in the span
+// value. Kept out of line so that no caller's branches come in between.
+[[gnu::noinline]] bool sample_at_rising(uint16_t port, uint8_t mask, uint16_t* sample) {
+  if (!wait_rising(port, mask)) return false;
+  *sample = latch_count();
+  return true;
+}
+
+[[gnu::noinline]] bool sample_at_falling(uint16_t port, uint8_t mask, uint16_t* sample) {
+  if (!wait_falling(port, mask)) return false;
+  *sample = latch_count();
+  return true;
+}
+
 const char* bit_name(AdapterKind kind, uint8_t mask) {
   if (mask == STATUS_LINE_BIT) {
     return kind == AdapterKind::colour ? "display enable" : "horizontal retrace";
@@ -70,17 +85,16 @@ bool line_span(AdapterKind kind, uint16_t* ticks) {
   bool synced = kind == AdapterKind::colour ? wait_falling(port, frame) : wait_rising(port, frame);
   if (!synced) return signal_lost(kind, frame);
 
-  if (!wait_rising(port, STATUS_LINE_BIT)) return signal_lost(kind, STATUS_LINE_BIT);
-  uint16_t t0 = latch_count();
-  if (!wait_rising(port, STATUS_LINE_BIT)) return signal_lost(kind, STATUS_LINE_BIT);
-  uint16_t t1 = latch_count();
-  if (!wait_rising(port, STATUS_LINE_BIT)) return signal_lost(kind, STATUS_LINE_BIT);
-  uint16_t t2 = latch_count();
+  uint16_t t0 = 0, t1 = 0, t2 = 0, t3 = 0;
+  if (!sample_at_rising(port, STATUS_LINE_BIT, &t0) ||
+      !sample_at_rising(port, STATUS_LINE_BIT, &t1) ||
+      !sample_at_rising(port, STATUS_LINE_BIT, &t2)) {
+    return signal_lost(kind, STATUS_LINE_BIT);
+  }
   for (uint16_t line = 0; line < LINES_PER_SPAN; ++line) {
     if (!wait_rising(port, STATUS_LINE_BIT)) return signal_lost(kind, STATUS_LINE_BIT);
   }
-  if (!wait_rising(port, STATUS_LINE_BIT)) return signal_lost(kind, STATUS_LINE_BIT);
-  uint16_t t3 = latch_count();
+  if (!sample_at_rising(port, STATUS_LINE_BIT, &t3)) return signal_lost(kind, STATUS_LINE_BIT);
   interrupts_on();
 
   *ticks = span_value(t0, t1, t2, t3);
@@ -92,17 +106,15 @@ bool frame_span(AdapterKind kind, uint16_t frames, uint16_t* ticks) {
   uint16_t port = status_port(kind);
   uint8_t frame = frame_bit(kind);
 
-  if (!wait_falling(port, frame)) return signal_lost(kind, frame);
-  uint16_t t0 = latch_count();
-  if (!wait_falling(port, frame)) return signal_lost(kind, frame);
-  uint16_t t1 = latch_count();
-  if (!wait_falling(port, frame)) return signal_lost(kind, frame);
-  uint16_t t2 = latch_count();
+  uint16_t t0 = 0, t1 = 0, t2 = 0, t3 = 0;
+  if (!sample_at_falling(port, frame, &t0) || !sample_at_falling(port, frame, &t1) ||
+      !sample_at_falling(port, frame, &t2)) {
+    return signal_lost(kind, frame);
+  }
   for (uint16_t n = 0; n < frames; ++n) {
     if (!wait_falling(port, frame)) return signal_lost(kind, frame);
   }
-  if (!wait_falling(port, frame)) return signal_lost(kind, frame);
-  uint16_t t3 = latch_count();
+  if (!sample_at_falling(port, frame, &t3)) return signal_lost(kind, frame);
   interrupts_on();
 
   *ticks = span_value(t0, t1, t2, t3);

@@ -217,7 +217,7 @@ TEST(edge_wait, latch_command_is_the_first_port_access_after_the_edge) {
 // all four samples carry the same one. Today the compiler takes the last
 // sample of line_span and frame_span by a taken branch and an extra move
 // where the others fall through: a fraction of a tick per span.
-TEST(edge_wait, DISABLED_all_samples_take_the_same_path_from_edge_to_latch) {
+TEST(edge_wait, all_samples_take_the_same_path_from_edge_to_latch) {
   EdgePaths paths = edge_paths();
   ASSERT_FALSE(paths.to_latch.empty());
   // The samples of one kind of span leave the same wait, at the same place.
