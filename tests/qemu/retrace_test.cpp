@@ -35,7 +35,7 @@ double rate_from(const std::string& out, const std::string& name) {
 }  // namespace
 
 TEST(qemu_vga_timing, matches_the_status_port_timed_with_the_pit) {
-  for (const VgaMode& mode : {MODE_03, MODE_0D, MODE_12, MODE_13}) {
+  for (const VgaMode& mode : {MODE_03, MODE_0D, MODE_0E, MODE_12, MODE_13}) {
     const std::string number = hex_word(static_cast<unsigned>(mode.number));
     SCOPED_TRACE("mode " + number);
     const RunOutput output =
@@ -51,11 +51,10 @@ TEST(qemu_vga_timing, matches_the_status_port_timed_with_the_pit) {
     const double line = rate_from(output.out, "line-ticks");
     const double longer_line = rate_from(output.out, "alt-line-ticks");
     const double frame = rate_from(output.out, "frame-ticks");
-    const unsigned step = HT_STEP << ((r.sr01 >> 3) & 1u);
-    const double chars = line * longer_line / (line - longer_line) * step;
+    const double objects = line * longer_line / (line - longer_line) * HT_STEP;
 
     EXPECT_NEAR(line / qemu_line_rate(r), 1.0, 1e-4) << line;
     EXPECT_NEAR(frame / qemu_frame_rate(r), 1.0, 1e-4) << frame;
-    EXPECT_NEAR(chars / qemu_char_rate(r), 1.0, 1e-4) << chars;
+    EXPECT_NEAR(objects / qemu_object_rate(r), 1.0, 1e-4) << objects;
   }
 }
