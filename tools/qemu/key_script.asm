@@ -55,8 +55,14 @@ key_put:
     jmp .log
 .full:
     mov si, text_key_dropped
-.log:
+.log:                               ; "key XXXX crtc00 XX tick XXXX"
     call log_named_word
+    call log_space
+    push ax
+    call read_crtc00
+    mov si, text_crtc00
+    call log_named_byte
+    pop ax
     call log_tick_newline
     pop es
     pop si

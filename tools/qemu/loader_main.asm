@@ -94,27 +94,44 @@ program_ended:                      ; from dos_terminate: AL = status, DS = CS
 ; names, and the BIOS video mode.
 log_machine_state:
     push ax
-    push dx
     push si
     push es
-    mov ax, BDA_SEG
-    mov es, ax
-    mov dx, [es:BDA_CRTC_PORT]
-    xor al, al
-    out dx, al
-    inc dx
-    in al, dx
+    call read_crtc00
     mov si, text_crtc00
     call log_named_byte
     call log_space
+    mov ax, BDA_SEG
+    mov es, ax
     mov al, [es:BDA_VIDEO_MODE]
     mov si, text_mode
     call log_named_byte
     call log_newline
     pop es
     pop si
-    pop dx
     pop ax
+    ret
+
+; AL = register 0x00 of the CRT controller the BIOS names. The index register
+; is put back as found (a VGA reads it back), so that this can run in an
+; interrupt that came between a program's index write and its data access.
+read_crtc00:
+    push dx
+    push es
+    mov ax, BDA_SEG
+    mov es, ax
+    mov dx, [es:BDA_CRTC_PORT]
+    in al, dx
+    mov ah, al
+    xor al, al
+    out dx, al
+    inc dx
+    in al, dx
+    dec dx
+    xchg al, ah
+    out dx, al
+    mov al, ah
+    pop es
+    pop dx
     ret
 
 ; Builds the PSP at PSP_SEG:0 and copies the program to PSP_SEG:0x100.
