@@ -7,20 +7,30 @@
 //
 // A double is m * 2^e with a 53-bit integer m and -1074 <= e <= 971. Its
 // integer part (below 2^1024, at most 309 digits) is built directly in base
-// 10^4, 16 bits at a time; its fraction (at most 1074 bits) is a binary fixed-point
-// number whose digits come out one at a time as the carry of a multiplication
-// by 10. Both are exact, so rounding can look at the true remainder.
+// 10^4, 16 bits at a time; its fraction (at most 1074 bits) is a binary
+// fixed-point number whose digits come out one at a time as the carry of a
+// multiplication by 10. Both are exact, so rounding sees the true remainder.
 
 namespace {
 
 constexpr uint32_t DECIMAL_LIMB_BASE = 10000;  // four digits a limb
 constexpr uint8_t DECIMAL_LIMBS = 78;           // 312 digits > 2^1024
-constexpr uint8_t FRACTION_LIMBS = 34;               // 1088 bits >= 1074
+constexpr uint8_t FRACTION_LIMBS = 34;          // 1088 bits >= 1074
 constexpr int16_t FRACTION_BITS = FRACTION_LIMBS * 32;
 
 constexpr uint16_t DOUBLE_EXPONENT_MAX = 0x7FF;  // infinity and NaN
 constexpr int16_t DOUBLE_EXPONENT_BIAS = 1075;   // 1023 plus the 52 stored bits
 constexpr uint64_t DOUBLE_HIDDEN_BIT = uint64_t(1) << 52;
+
+// The flags of a conversion, one bit each, in the order of FLAG_CHARACTERS.
+constexpr const char* FLAG_CHARACTERS = "-0+ #";
+constexpr uint8_t FLAG_LEFT = 1;
+constexpr uint8_t FLAG_ZERO = 2;
+constexpr uint8_t FLAG_PLUS = 4;
+constexpr uint8_t FLAG_SPACE = 8;
+constexpr uint8_t FLAG_ALTERNATE = 16;
+
+constexpr int32_t NO_PRECISION = -1;
 
 // Where the text goes: bytes past cap - 1 are counted but not stored.
 struct Output {
@@ -29,22 +39,17 @@ struct Output {
   uint32_t length;
 };
 
-// One conversion as written in the format text.
-struct Spec {
-  bool left;      // '-'
-  bool zero;      // '0'
-  bool plus;      // '+'
-  bool space;     // ' '
-  bool alternate; // '#'
-  bool has_precision;
+// How one conversion lays out its field, as written in the format text.
+struct Field {
+  uint8_t flags;
   uint32_t width;
-  uint32_t precision;
+  int32_t precision;  // NO_PRECISION when none is written
 };
 
 // An unsigned integer in base 10^4, lowest limb first.
 struct Decimal {
   uint16_t limb[DECIMAL_LIMBS];
-  uint8_t count;  // 0 for the value 0
+  uint8_t count;  // 0 for the value 0, whose limb[0] is then 0
 };
 
 void put(Output& o, char c) {
@@ -60,25 +65,30 @@ void put_text(Output& o, const char* text, uint32_t count) {
   for (uint32_t i = 0; i < count; ++i) put(o, text[i]);
 }
 
+// The sign written before a number, or 0 for none.
+char sign_of(const Field& field, bool negative) {
+  if (negative) return '-';
+  if ((field.flags & FLAG_PLUS) != 0) return '+';
+  if ((field.flags & FLAG_SPACE) != 0) return ' ';
+  return 0;
+}
+
 // Writes the padding that goes before the body and the lead (sign and 0x);
 // returns the spaces still owed after the body. length counts lead and body.
-uint32_t open_field(Output& o, const Spec& s, uint32_t length, const char* lead,
-                    bool zero_fill) {
-  uint32_t pad = s.width > length ? s.width - length : 0;
-  uint32_t lead_length = 0;
-  while (lead[lead_length] != 0) ++lead_length;
-  if (s.left) {
-    put_text(o, lead, lead_length);
-    return pad;
+uint32_t open_field(Output& o, const Field& field, uint32_t length, const char* lead, bool zero_fill) {
+  uint32_t pad = field.width > length ? field.width - length : 0;
+  uint32_t after = 0;
+  char fill = ' ';
+  if ((field.flags & FLAG_LEFT) != 0) {
+    after = pad;
+    pad = 0;
+  } else if ((field.flags & FLAG_ZERO) != 0 && zero_fill) {
+    fill = '0';
   }
-  if (s.zero && zero_fill) {
-    put_text(o, lead, lead_length);
-    put_repeated(o, '0', pad);
-  } else {
-    put_repeated(o, ' ', pad);
-    put_text(o, lead, lead_length);
-  }
-  return 0;
+  if (fill == ' ') put_repeated(o, ' ', pad);
+  for (; *lead != 0; ++lead) put(o, *lead);
+  if (fill == '0') put_repeated(o, '0', pad);
+  return after;
 }
 
 // d = d * 2^shift + add, for shift <= 16 and add < 2^16.
@@ -98,27 +108,23 @@ void decimal_shift_add(Decimal& d, uint8_t shift, uint32_t add) {
 void decimal_from_binary(Decimal& d, uint64_t m, int16_t e) {
   d.count = 0;
   d.limb[0] = 0;
-  if (e < 0) {
-    m = e > -64 ? m >> -e : 0;
-    e = 0;
+  for (; e < 0 && m != 0; ++e) m >>= 1;
+  for (uint8_t i = 0; i < 4; ++i, m <<= 16) decimal_shift_add(d, 16, uint32_t(m >> 48));
+  for (; e > 0; e = static_cast<int16_t>(e - 16)) {
+    decimal_shift_add(d, e < 16 ? static_cast<uint8_t>(e) : 16, 0);
   }
-  for (int8_t bit = 48; bit >= 0; bit -= 16) decimal_shift_add(d, 16, uint32_t(m >> bit) & 0xFFFF);
-  for (; e > 0; e -= 16) decimal_shift_add(d, e < 16 ? static_cast<uint8_t>(e) : 16, 0);
 }
 
-void decimal_add_one(Decimal& d) { decimal_shift_add(d, 0, 1); }
-
-// The number of digits, 0 for the value 0.
+// The number of digits, counting the single 0 of the value 0.
 uint32_t decimal_digits(const Decimal& d) {
-  if (d.count == 0) return 0;
-  uint32_t n = 4u * d.count - 3u;
-  for (uint32_t top = d.limb[d.count - 1]; top >= 10; top /= 10) ++n;
+  uint32_t n = 1;
+  if (d.count > 1) n += 4u * (d.count - 1u);
+  for (uint32_t top = d.limb[d.count > 0 ? d.count - 1 : 0]; top >= 10; top /= 10) ++n;
   return n;
 }
 
-// Writes all digits, none for the value 0.
-void put_decimal(Output& o, const Decimal& d) {
-  uint32_t digits = decimal_digits(d);
+// Writes the lowest `digits` digits of d, most significant first.
+void put_decimal(Output& o, const Decimal& d, uint32_t digits) {
   for (uint32_t i = digits; i > 0; --i) {
     uint32_t v = d.limb[(i - 1) / 4];
     for (uint32_t k = (i - 1) % 4; k > 0; --k) v /= 10;
@@ -130,11 +136,8 @@ void put_decimal(Output& o, const Decimal& d) {
 // point above the top limb.
 void fraction_from_binary(uint32_t* f, uint64_t m, int16_t e) {
   for (uint8_t i = 0; i < FRACTION_LIMBS; ++i) f[i] = 0;
-  for (int16_t j = 0; j < 53; ++j) {
-    int16_t bit = static_cast<int16_t>(j + FRACTION_BITS + e);
-    if (((m >> j) & 1) != 0 && bit >= 0 && bit < FRACTION_BITS) {
-      f[bit / 32] |= uint32_t(1) << (bit % 32);
-    }
+  for (int16_t bit = static_cast<int16_t>(FRACTION_BITS + e); m != 0 && bit < FRACTION_BITS; ++bit, m >>= 1) {
+    if ((m & 1) != 0) f[bit / 32] |= uint32_t(1) << (bit % 32);
   }
 }
 
@@ -149,24 +152,16 @@ uint32_t fraction_times(uint32_t* f, uint32_t factor) {
   return carry;
 }
 
-bool fraction_is_zero(const uint32_t* f) {
-  for (uint8_t i = 0; i < FRACTION_LIMBS; ++i) {
-    if (f[i] != 0) return false;
-  }
-  return true;
-}
-
-void format_double(Output& o, const Spec& s, double value) {
+void format_double(Output& o, const Field& field, double value) {
   uint64_t bits = __builtin_bit_cast(uint64_t, value);
-  bool negative = (bits >> 63) != 0;
   uint16_t biased = static_cast<uint16_t>((bits >> 52) & DOUBLE_EXPONENT_MAX);
   uint64_t m = bits & (DOUBLE_HIDDEN_BIT - 1);
-  char lead[2] = {negative ? '-' : s.plus ? '+' : s.space ? ' ' : '\0', '\0'};
+  char lead[2] = {sign_of(field, (bits >> 63) != 0), 0};
   uint32_t lead_length = lead[0] != 0 ? 1 : 0;
 
   if (biased == DOUBLE_EXPONENT_MAX) {
     // glibc pads infinity and NaN with spaces even under the '0' flag.
-    uint32_t pad = open_field(o, s, lead_length + 3, lead, false);
+    uint32_t pad = open_field(o, field, lead_length + 3, lead, false);
     put_text(o, m == 0 ? "inf" : "nan", 3);
     put_repeated(o, ' ', pad);
     return;
@@ -176,89 +171,84 @@ void format_double(Output& o, const Spec& s, double value) {
     m |= DOUBLE_HIDDEN_BIT;
     e = static_cast<int16_t>(biased - DOUBLE_EXPONENT_BIAS);
   }
+  uint32_t precision = field.precision == NO_PRECISION ? 6 : static_cast<uint32_t>(field.precision);
 
   Decimal whole;
   decimal_from_binary(whole, m, e);
   uint32_t f[FRACTION_LIMBS];
-  uint32_t precision = s.has_precision ? s.precision : 6;
 
   // First pass over the digits: find where rounding stops. Rounding up turns
   // the last digit that is not a 9 into its successor and the 9s after it
   // into 0s; with no such digit the carry reaches the integer part.
   fraction_from_binary(f, m, e);
-  int32_t last_below_nine = -1;
-  uint32_t last_digit = whole.limb[0];  // parity of the units when precision is 0
-  for (uint32_t i = 0; i < precision; ++i) {
+  uint32_t rounded_from = 0;         // the digit that rounding up increments, counted from 1
+  uint32_t last_digit = whole.limb[0];  // the units, when no decimal is written
+  for (uint32_t i = 1; i <= precision; ++i) {
     last_digit = fraction_times(f, 10);
-    if (last_digit != 9) last_below_nine = static_cast<int32_t>(i);
+    if (last_digit != 9) rounded_from = i;
   }
-  // Round half to even: above one half rounds up, exactly one half only when
-  // the last digit kept is odd.
-  bool round_up = fraction_times(f, 2) != 0 && (!fraction_is_zero(f) || (last_digit & 1) != 0);
-  if (round_up && last_below_nine < 0) decimal_add_one(whole);
+  // Round half to even: more than one half rounds up, exactly one half only
+  // when the last digit kept is odd.
+  uint32_t half = fraction_times(f, 2);
+  uint32_t rest = 0;
+  for (uint8_t i = 0; i < FRACTION_LIMBS; ++i) rest |= f[i];
+  bool round_up = half != 0 && (rest != 0 || (last_digit & 1) != 0);
+  if (round_up && rounded_from == 0) decimal_shift_add(whole, 0, 1);
 
   uint32_t whole_digits = decimal_digits(whole);
-  bool point = precision > 0 || s.alternate;
-  uint32_t length = lead_length + (whole_digits > 0 ? whole_digits : 1) + (point ? 1 : 0) + precision;
-  uint32_t pad = open_field(o, s, length, lead, true);
-  if (whole_digits == 0) put(o, '0');
-  put_decimal(o, whole);
+  bool point = precision > 0 || (field.flags & FLAG_ALTERNATE) != 0;
+  uint32_t pad = open_field(o, field, lead_length + whole_digits + point + precision, lead, true);
+  put_decimal(o, whole, whole_digits);
   if (point) put(o, '.');
 
   // Second pass: the same digits, now with the rounding applied.
   fraction_from_binary(f, m, e);
-  for (uint32_t i = 0; i < precision; ++i) {
+  for (uint32_t i = 1; i <= precision; ++i) {
     uint32_t digit = fraction_times(f, 10);
-    if (round_up && static_cast<int32_t>(i) >= last_below_nine) {
-      digit = static_cast<int32_t>(i) == last_below_nine ? digit + 1 : 0;
-    }
+    if (round_up && i >= rounded_from) digit = i == rounded_from ? digit + 1 : 0;
     put(o, static_cast<char>('0' + digit));
   }
   put_repeated(o, ' ', pad);
 }
 
-void format_integer(Output& o, const Spec& s, uint64_t magnitude, bool negative, char conversion) {
-  char lead[4] = {};
-  uint8_t lead_length = 0;
-  if (conversion == 'd') {
-    if (negative) {
-      lead[lead_length++] = '-';
-    } else if (s.plus) {
-      lead[lead_length++] = '+';
-    } else if (s.space) {
-      lead[lead_length++] = ' ';
-    }
-  }
+// conversion is 'd', 'u', 'x' or 'X'; magnitude is the value without its sign.
+void format_integer(Output& o, const Field& field, unsigned long magnitude, bool negative, char conversion) {
+  char lead[3] = {};
   bool hex = conversion == 'x' || conversion == 'X';
-  if (hex && s.alternate && magnitude != 0) {
-    lead[lead_length++] = '0';
-    lead[lead_length++] = conversion;
+  if (conversion == 'd') lead[0] = sign_of(field, negative);
+  if (hex && (field.flags & FLAG_ALTERNATE) != 0 && magnitude != 0) {
+    lead[0] = '0';
+    lead[1] = conversion;
   }
+  uint32_t lead_length = lead[0] == 0 ? 0 : lead[1] == 0 ? 1 : 2;
 
   Decimal d;
-  uint32_t digits = 0;
+  decimal_from_binary(d, magnitude, 0);
+  uint32_t digits = 0;  // the value 0 has none: the precision supplies its 0
   if (hex) {
-    for (uint64_t v = magnitude; v != 0; v >>= 4) ++digits;
-  } else {
-    decimal_from_binary(d, magnitude, 0);
+    for (unsigned long v = magnitude; v != 0; v >>= 4) ++digits;
+  } else if (magnitude != 0) {
     digits = decimal_digits(d);
   }
-  uint32_t minimum = s.has_precision ? s.precision : 1;
+  uint32_t minimum = field.precision == NO_PRECISION ? 1 : static_cast<uint32_t>(field.precision);
   uint32_t zeros = minimum > digits ? minimum - digits : 0;
   // A precision turns off the '0' flag for integers.
-  uint32_t pad = open_field(o, s, lead_length + zeros + digits, lead, !s.has_precision);
+  uint32_t pad = open_field(o, field, lead_length + zeros + digits, lead, field.precision == NO_PRECISION);
   put_repeated(o, '0', zeros);
   if (hex) {
-    const char* symbols = conversion == 'x' ? "0123456789abcdef" : "0123456789ABCDEF";
-    for (uint32_t i = digits; i > 0; --i) put(o, symbols[(magnitude >> (4 * (i - 1))) & 0xF]);
+    for (uint32_t i = digits; i > 0; --i) {
+      uint32_t nibble = (magnitude >> (4 * (i - 1))) & 0xF;
+      // 'x' - 33 + 10 is 'a', and 'X' - 33 + 10 is 'A'.
+      put(o, static_cast<char>(nibble < 10 ? '0' + nibble : conversion - 33 + nibble));
+    }
   } else {
-    put_decimal(o, d);
+    put_decimal(o, d, digits);
   }
   put_repeated(o, ' ', pad);
 }
 
-void format_text(Output& o, const Spec& s, const char* text, uint32_t length) {
-  uint32_t pad = open_field(o, s, length, "", false);
+void format_text(Output& o, const Field& field, const char* text, uint32_t length) {
+  uint32_t pad = open_field(o, field, length, "", false);
   put_text(o, text, length);
   put_repeated(o, ' ', pad);
 }
@@ -285,27 +275,17 @@ uint16_t format_v(char* out, uint16_t cap, const char* fmt, va_list args) {
       continue;
     }
     const char* start = p++;
-    Spec s = {};
+    Field field = {0, 0, NO_PRECISION};
     for (;; ++p) {
-      if (*p == '-') {
-        s.left = true;
-      } else if (*p == '0') {
-        s.zero = true;
-      } else if (*p == '+') {
-        s.plus = true;
-      } else if (*p == ' ') {
-        s.space = true;
-      } else if (*p == '#') {
-        s.alternate = true;
-      } else {
-        break;
-      }
+      uint8_t k = 0;
+      while (FLAG_CHARACTERS[k] != 0 && FLAG_CHARACTERS[k] != *p) ++k;
+      if (FLAG_CHARACTERS[k] == 0) break;
+      field.flags = static_cast<uint8_t>(field.flags | 1 << k);
     }
-    s.width = parse_number(p);
+    field.width = parse_number(p);
     if (*p == '.') {
       ++p;
-      s.has_precision = true;
-      s.precision = parse_number(p);
+      field.precision = static_cast<int32_t>(parse_number(p));
     }
     char size = 0;
     if (*p == 'h' || *p == 'l') size = *p++;
@@ -313,28 +293,26 @@ uint16_t format_v(char* out, uint16_t cap, const char* fmt, va_list args) {
     char conversion = *p;
     if (conversion != 0) ++p;
     if (conversion == 'd') {
-      int64_t v = size == 'l'   ? va_arg(args, long)
-                  : size == 'h' ? static_cast<int16_t>(va_arg(args, int))
-                                : va_arg(args, int);
-      uint64_t magnitude = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-      format_integer(o, s, magnitude, v < 0, conversion);
+      long v = size == 'l' ? va_arg(args, long) : va_arg(args, int);
+      if (size == 'h') v = static_cast<int16_t>(v);
+      unsigned long magnitude = static_cast<unsigned long>(v);
+      format_integer(o, field, v < 0 ? 0 - magnitude : magnitude, v < 0, conversion);
     } else if (conversion == 'u' || conversion == 'x' || conversion == 'X') {
-      uint64_t v = size == 'l'   ? va_arg(args, unsigned long)
-                   : size == 'h' ? static_cast<uint16_t>(va_arg(args, unsigned))
-                                 : va_arg(args, unsigned);
-      format_integer(o, s, v, false, conversion);
+      unsigned long v = size == 'l' ? va_arg(args, unsigned long) : va_arg(args, unsigned);
+      if (size == 'h') v = static_cast<uint16_t>(v);
+      format_integer(o, field, v, false, conversion);
     } else if (conversion == 'f') {
-      format_double(o, s, va_arg(args, double));
+      format_double(o, field, va_arg(args, double));
     } else if (conversion == 's') {
       const char* text = va_arg(args, const char*);
-      uint32_t limit = s.has_precision ? s.precision : 0xFFFFFFFF;
+      uint32_t limit = static_cast<uint32_t>(field.precision);  // no precision: no limit
       if (text == nullptr) text = limit >= 6 ? "(null)" : "";  // as glibc prints it
       uint32_t length = 0;
       while (length < limit && text[length] != 0) ++length;
-      format_text(o, s, text, length);
+      format_text(o, field, text, length);
     } else if (conversion == 'c') {
       char c = static_cast<char>(va_arg(args, int));
-      format_text(o, s, &c, 1);
+      format_text(o, field, &c, 1);
     } else if (conversion == '%') {
       put(o, '%');
     } else {

@@ -6,6 +6,10 @@
 // a double is what a variadic call passes). For these it writes exactly what
 // glibc's snprintf writes, including for negative, huge, infinite and NaN
 // doubles and for values exactly halfway between two printable ones.
+//
+// A conversion it does not know is copied as written, as glibc does; so is a
+// '%' at the very end, where glibc fails. Widths and precisions are held at
+// 65535 at most, and the returned length is the true length modulo 2^16.
 #pragma once
 
 #include <stdarg.h>

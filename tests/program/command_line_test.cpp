@@ -109,8 +109,8 @@ TEST(run_command_line, without_arguments_keys_end_each_phase) {
   EXPECT_EQ(out[4], "Objects per line 100.\n");
   EXPECT_EQ(out[5], "Scan lines 525 non interlaced.\n");
   // About a second per phase, each shown every 16 spans of one frame each.
-  EXPECT_LT(count_lines_starting(run.output.err, "Horizontal"), 6);
-  EXPECT_LT(count_lines_starting(run.output.err, "Vertikal"), 12);
+  EXPECT_LT(count_lines_starting(run.output.err, "Horizontal frequency"), 6);
+  EXPECT_LT(count_lines_starting(run.output.err, "Vertikal   frequency"), 12);
   EXPECT_EQ(run.machine->video_mode(), 0x12);
   EXPECT_EQ(run.machine->keys_buffered(), 0u);
 }

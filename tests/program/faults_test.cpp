@@ -43,6 +43,7 @@ TEST(measure_mode, hardware_faults_end_the_run_cleanly) {
     EXPECT_EQ(run.output.out, "") << c.name;
     EXPECT_NE(run.output.err.find(c.message), std::string::npos) << c.name << run.output.err;
     EXPECT_TRUE(run.machine->interrupts_enabled()) << c.name;
+    EXPECT_LT(run.machine->now_ps(), 120'000'000'000'000u) << c.name;  // two minutes at most
     EXPECT_EQ(run.machine->keys_buffered(), 0u) << c.name;
     EXPECT_EQ(run.machine->crtc_register(0x00), r0) << c.name;
   }
@@ -62,6 +63,6 @@ TEST(measure_mode, a_register_0_that_changes_nothing_gives_no_object_clock) {
   EXPECT_NE(run.output.err.find("RASTIMER: the Horizontal Total register (CRTC 00h) had no "
                                 "effect on the line length; object frequency not measured.\n"),
             std::string::npos);
-  EXPECT_EQ(count_lines_starting(run.output.err, "Object"), 0);
+  EXPECT_EQ(count_lines_starting(run.output.err, "Object     frequency"), 0);
   EXPECT_EQ(run.machine->keys_buffered(), 0u);
 }

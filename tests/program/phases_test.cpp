@@ -41,7 +41,7 @@ TEST(measure_mode, auto_run_counts_and_order_on_vga_mode_3) {
   EXPECT_EQ(count_lines_starting(run.output.err, "Vertikal   frequency: "), 20);
   EXPECT_EQ(count_lines_starting(run.output.err, "Object     frequency: "), 255);
   EXPECT_EQ(run.output.err.find('\n'), std::string::npos) << "no message expected";
-  for (const char* prefix : {"Horizontal", "Vertikal", "Object"}) {
+  for (const char* prefix : {"Horizontal", "Vertikal", "Object     frequency"}) {
     expect_result_repeats_last_progress(run.output, prefix);
   }
 
@@ -67,7 +67,7 @@ TEST(measure_mode, a_key_ends_the_phase_it_falls_in_and_no_other) {
     sim::Config config = machine_config(sim::Family::vga, 3);
     config.keys = {key_at(c.at_seconds, 'x')};
     ProgramRun run = run_program(config, {"auto"});
-    const char* prefixes[] = {"Horizontal", "Vertikal", "Object"};
+    const char* prefixes[] = {"Horizontal", "Vertikal", "Object     frequency"};
     const int expected[] = {c.horizontal, c.vertical, c.object};
     for (int phase = 0; phase < 3; ++phase) {
       int shown = count_lines_starting(run.output.err, prefixes[phase]);
@@ -90,7 +90,7 @@ TEST(report_pixel_frequencies, keys_typed_in_the_object_phase_choose_pixel_clock
   ProgramRun run = run_program(config, {"auto"});
   EXPECT_EQ(run.status, 0);
 
-  double hz_object = value_of(run.output.out, "Object");
+  double hz_object = value_of(run.output.out, "Object     frequency");
   std::vector<std::string> pixel_lines;
   for (const std::string& line : lines_of(run.output.out)) {
     if (line.rfind("Pixel", 0) == 0) pixel_lines.push_back(line);

@@ -1,25 +1,38 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "sim_run.h"
 
+namespace sim {
+
+// Names in test listings instead of the bytes of the value.
+void PrintTo(const Profile& profile, std::ostream* os) {
+  *os << family_name(profile.family) << " mode " << std::hex << int{profile.mode};
+}
+void PrintTo(Family family, std::ostream* os) { *os << family_name(family); }
+
+}  // namespace sim
+
 namespace {
 
 bool has_vertical_retrace_bit(const sim::Profile& profile) {
-  // An MDA has no vertical retrace bit at 0x3BA; neither has a VGA in mode 7.
-  return profile.family != sim::Family::mda &&
-         !(profile.family == sim::Family::vga && profile.mode == 7);
+  // An MDA has no vertical retrace bit at 0x3BA; neither has a VGA in a
+  // monochrome mode, where 0x3BA answers as 0x3DA does.
+  if (profile.family == sim::Family::mda) return false;
+  if (profile.family != sim::Family::vga) return true;
+  return sim::Machine(machine_config(profile.family, profile.mode)).bda_word(0x63) == 0x3D4;
 }
 
 // The result lines of one measured mode against the simulator's truth.
 void expect_true_values(const std::string& out, const sim::Profile& profile) {
   SCOPED_TRACE(std::string(sim::family_name(profile.family)) + " mode " +
                std::to_string(profile.mode) + "\n" + out);
-  EXPECT_LT(relative_error(value_of(out, "Horizontal"), profile.line_hz), 2e-5);
-  EXPECT_LT(relative_error(value_of(out, "Vertikal"), profile.frame_hz), 2e-5);
-  EXPECT_LT(relative_error(value_of(out, "Object"), profile.char_hz), 2e-4);
+  EXPECT_LT(relative_error(value_of(out, "Horizontal frequency"), profile.line_hz), 2e-5);
+  EXPECT_LT(relative_error(value_of(out, "Vertikal   frequency"), profile.frame_hz), 2e-5);
+  EXPECT_LT(relative_error(value_of(out, "Object     frequency"), profile.char_hz), 2e-4);
   EXPECT_NE(out.find("Objects per line " + std::to_string(profile.chars) + ".\n"),
             std::string::npos);
   EXPECT_NE(out.find("Scan lines " + std::to_string(profile.lines) + " non interlaced.\n"),
@@ -103,6 +116,6 @@ TEST_P(every_family, sweep_of_all_modes_measures_each_as_alone) {
 INSTANTIATE_TEST_SUITE_P(simulated_pc, every_family,
                          testing::Values(sim::Family::mda, sim::Family::hercules,
                                          sim::Family::cga, sim::Family::ega, sim::Family::vga),
-                         [](const testing::TestParamInfo<sim::Family>& info) {
-                           return std::string(sim::family_name(info.param));
+                         [](const testing::TestParamInfo<sim::Family>& family) {
+                           return std::string(sim::family_name(family.param));
                          });

@@ -1,6 +1,7 @@
 // Runs the whole program on a simulated PC with its output captured.
 #pragma once
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>

@@ -120,7 +120,7 @@ TEST(format, random_integer_formats_match_glibc) {
     if (rng() % 3 != 0) fmt += std::to_string(rng() % 21);
     if (rng() % 3 == 0) fmt += '.' + std::to_string(rng() % 21);
     const char* sizes[] = {"", "h", "l"};
-    size_t size = rng() % 3;
+    size_t size = static_cast<size_t>(rng() % 3);
     fmt += sizes[size];
     fmt += "duxX"[rng() % 4];
     fmt += '|';

@@ -1,1 +1,40 @@
-// (being written)
+// The hardware operations on the simulated PC: each one is carried out by
+// the machine attached for the run.
+#include "hw/pc_hw.h"
+
+#include "sim/machine.h"
+
+namespace sim {
+
+namespace {
+Machine* current = nullptr;
+}  // namespace
+
+void attach(Machine* machine) { current = machine; }
+Machine* attached() { return current; }
+
+}  // namespace sim
+
+namespace {
+
+[[noreturn, gnu::noinline, gnu::cold]] void no_machine() {
+  throw sim::Fault("a hardware operation with no simulated machine attached");
+}
+
+sim::Machine& machine() {
+  sim::Machine* m = sim::attached();
+  if (m == nullptr) no_machine();
+  return *m;
+}
+
+}  // namespace
+
+uint8_t port_in(uint16_t port) { return machine().in(port); }
+void port_out(uint16_t port, uint8_t value) { machine().out(port, value); }
+void interrupts_off() { machine().cli(); }
+void interrupts_on() { machine().sti(); }
+uint16_t bda_word(uint16_t offset) { return machine().bda_word(offset); }
+uint8_t bda_byte(uint16_t offset) { return machine().bda_byte(offset); }
+void bios_mode_set(uint8_t mode) { machine().bios_set_mode(mode); }
+bool key_waiting() { return machine().bios_key_waiting(); }
+uint16_t key_take() { return machine().bios_key_take(); }

@@ -1,0 +1,98 @@
+// The DOS body of the BIOS data area and BIOS service operations.
+//
+// A .COM program runs with CS = DS = ES = SS, all at its PSP. The BIOS data
+// area is reached through FS, which the compiled code never uses, loaded with
+// segment 0x40 for the one read and restored after it.
+//
+// BIOS services are called with everything saved or declared lost that a
+// BIOS might change: old video BIOSes destroy BP (and SI, DI) in their
+// scroll and clear code, and a BIOS written for a 386 may leave the high
+// halves of the 32-bit registers changed. DS and ES are saved around the call,
+// and the direction flag, which the compiled code assumes clear, is cleared
+// again after it.
+#include <stdint.h>
+
+#include "hw/pc_hw.h"
+
+namespace {
+
+constexpr uint16_t BDA_SEGMENT = 0x40;
+
+}  // namespace
+
+uint16_t bda_word(uint16_t offset) {
+  uint16_t value;
+  asm volatile(
+      "pushw %%fs\n\t"
+      "movw %w2, %%fs\n\t"
+      "movw %%fs:(%w1), %w0\n\t"
+      "popw %%fs"
+      : "=r"(value)
+      : "b"(offset), "r"(BDA_SEGMENT)
+      : "memory");
+  return value;
+}
+
+uint8_t bda_byte(uint16_t offset) {
+  uint8_t value;
+  asm volatile(
+      "pushw %%fs\n\t"
+      "movw %w2, %%fs\n\t"
+      "movb %%fs:(%w1), %b0\n\t"
+      "popw %%fs"
+      : "=q"(value)
+      : "b"(offset), "r"(BDA_SEGMENT)
+      : "memory");
+  return value;
+}
+
+void bios_mode_set(uint8_t mode) {
+  uint32_t eax = mode;  // AH = 00h: set video mode, AL = the mode
+  asm volatile(
+      "pushl %%ebp\n\t"
+      "pushw %%ds\n\t"
+      "pushw %%es\n\t"
+      "int $0x10\n\t"
+      "popw %%es\n\t"
+      "popw %%ds\n\t"
+      "popl %%ebp\n\t"
+      "cld"
+      : "+a"(eax)
+      :
+      : "ebx", "ecx", "edx", "esi", "edi", "cc", "memory");
+}
+
+bool key_waiting() {
+  uint32_t eax = 0x0100;  // AH = 01h: keystroke status; ZF clear when one waits
+  bool waiting;
+  asm volatile(
+      "pushl %%ebp\n\t"
+      "pushw %%ds\n\t"
+      "pushw %%es\n\t"
+      "int $0x16\n\t"
+      "popw %%es\n\t"
+      "popw %%ds\n\t"
+      "popl %%ebp\n\t"
+      "cld"
+      : "+a"(eax), "=@ccnz"(waiting)
+      :
+      : "ebx", "ecx", "edx", "esi", "edi", "memory");
+  return waiting;
+}
+
+uint16_t key_take() {
+  uint32_t eax = 0x0000;  // AH = 00h: read keystroke; AH scan code, AL character
+  asm volatile(
+      "pushl %%ebp\n\t"
+      "pushw %%ds\n\t"
+      "pushw %%es\n\t"
+      "int $0x16\n\t"
+      "popw %%es\n\t"
+      "popw %%ds\n\t"
+      "popl %%ebp\n\t"
+      "cld"
+      : "+a"(eax)
+      :
+      : "ebx", "ecx", "edx", "esi", "edi", "cc", "memory");
+  return static_cast<uint16_t>(eax);
+}

@@ -1,0 +1,159 @@
+#include "sim/bios_modes.h"
+
+namespace sim {
+
+namespace {
+
+// Crystals, in Hz.
+constexpr uint32_t CGA_HZ = 14'318'180;   // 4 x the NTSC colour burst
+constexpr uint32_t MDA_HZ = 16'257'000;   // also the EGA's high clock
+constexpr uint32_t HERCULES_HZ = 16'000'000;
+constexpr uint32_t VGA_25_HZ = 25'175'000;
+constexpr uint32_t VGA_28_HZ = 28'322'000;
+
+constexpr Window TO_END(uint16_t start) { return {start, WINDOW_TO_LINE_END}; }
+
+// Colour port: bit 0 is high whenever the display is disabled, so the
+// blanking window runs from the last displayed character to the line's end
+// and from the last displayed line to the field's end.
+Signal colour(uint32_t dot_hz, bool halved, uint8_t dots, uint8_t r0, CharRule rule,
+              uint16_t displayed, Window hretrace, uint16_t lines, uint16_t displayed_lines,
+              Window vretrace) {
+  return {dot_hz, halved, dots, r0, rule, lines, false, TO_END(displayed), hretrace,
+          {displayed_lines, lines}, vretrace, STATUS_COLOUR, LineSource::blanking, 0x08,
+          true, true};
+}
+
+// The 6845 monochrome text mode: 80 of 98 characters shown, horizontal
+// sync from character 82 for 15 characters; 25 rows of 14 lines shown of
+// 26 rows plus 6 lines (370), vertical sync a fixed 16 lines from line 350.
+Signal mono_text(uint32_t dot_hz, uint8_t frame_mask) {
+  return {dot_hz, false, 9, 0x61, CharRule::crtc6845, 370, false, TO_END(80), {82, 97},
+          {350, 370}, {350, 366}, STATUS_MONO, LineSource::hretrace, frame_mask,
+          true, false};  // Hercules: bit 7 is low during vertical retrace
+}
+
+// CGA: 32 rows of 8 lines (or 128 of 2) plus 6 = 262 lines, 200 shown,
+// vertical sync a fixed 16 lines from line 224.
+Signal cga(bool halved, uint8_t dots, uint8_t r0, uint16_t displayed, Window hretrace) {
+  return colour(CGA_HZ, halved, dots, r0, CharRule::crtc6845, displayed, hretrace, 262, 200,
+                {224, 240});
+}
+
+// EGA on a 350-line colour display: 366 lines, 350 shown, retrace 350 to 362.
+Signal ega_350(bool halved, uint8_t r0, uint16_t displayed, Window hretrace) {
+  return colour(MDA_HZ, halved, 8, r0, CharRule::ega, displayed, hretrace, 366, 350, {350, 363});
+}
+
+// EGA 200-line modes at 14.318 MHz: 262 lines, 200 shown, retrace 225 to 227.
+Signal ega_200(bool halved, uint8_t r0, uint16_t displayed, Window hretrace) {
+  return colour(CGA_HZ, halved, 8, r0, CharRule::ega, displayed, hretrace, 262, 200, {225, 228});
+}
+
+// VGA: 449 lines (400 shown, retrace 412-413) or 525 (480 shown, retrace
+// 490-491); 350-line modes show 350 of 449 with retrace at 387-388.
+Signal vga(uint32_t dot_hz, bool halved, uint8_t dots, uint8_t r0, uint16_t lines,
+           uint16_t displayed_lines, Window vretrace) {
+  const bool wide = r0 == 0x5F;
+  const uint16_t displayed = wide ? 80 : 40;
+  const Window hretrace = wide ? Window{85, 97} : TO_END(43);
+  return colour(dot_hz, halved, dots, r0, CharRule::vga, displayed, hretrace, lines,
+                displayed_lines, vretrace);
+}
+
+Signal vga_400(uint32_t dot_hz, bool halved, uint8_t dots, uint8_t r0) {
+  return vga(dot_hz, halved, dots, r0, 449, 400, {412, 414});
+}
+
+Signal vga_350(uint32_t dot_hz, bool halved, uint8_t dots, uint8_t r0) {
+  return vga(dot_hz, halved, dots, r0, 449, 350, {387, 389});
+}
+
+// The VGA's monochrome modes answer at 0x3BA with the colour port's bits:
+// bit 0 display disabled, bit 3 vertical retrace; bit 7 stays 0.
+Signal at_mono_port(Signal signal) {
+  signal.status_port = STATUS_MONO;
+  return signal;
+}
+
+std::vector<BiosMode> make_modes() {
+  std::vector<BiosMode> modes;
+  auto add = [&modes](Family family, uint8_t mode, Signal signal, uint16_t columns) {
+    modes.push_back({family, mode, signal, columns});
+  };
+  // MDA: horizontal drive on bit 0, no vertical retrace bit.
+  add(Family::mda, 0x07, mono_text(MDA_HZ, 0x00), 80);
+  add(Family::hercules, 0x07, mono_text(HERCULES_HZ, 0x80), 80);
+
+  // CGA: 40 columns and 320-wide graphics count 8-dot characters at
+  // 7.16 MHz; 80 columns at 14.32 MHz; 640-wide graphics 16 dots at 14.32 MHz.
+  const Signal cga_40 = cga(true, 8, 0x38, 40, {45, 55});
+  const Signal cga_80 = cga(false, 8, 0x71, 80, {90, 100});
+  add(Family::cga, 0x00, cga_40, 40);
+  add(Family::cga, 0x01, cga_40, 40);
+  add(Family::cga, 0x02, cga_80, 80);
+  add(Family::cga, 0x03, cga_80, 80);
+  add(Family::cga, 0x04, cga_40, 40);
+  add(Family::cga, 0x05, cga_40, 40);
+  add(Family::cga, 0x06, cga(false, 16, 0x38, 40, {45, 55}), 80);
+
+  // EGA with a 350-line colour display: text at 16.257 MHz (halved for 40
+  // columns), the 200-line graphics modes at 14.318 MHz as on the CGA.
+  const Signal ega_40 = ega_350(true, 0x2D, 40, {41, 46});
+  const Signal ega_80 = ega_350(false, 0x5B, 80, {81, 91});
+  add(Family::ega, 0x00, ega_40, 40);
+  add(Family::ega, 0x01, ega_40, 40);
+  add(Family::ega, 0x02, ega_80, 80);
+  add(Family::ega, 0x03, ega_80, 80);
+  add(Family::ega, 0x04, ega_200(true, 0x37, 40, {48, 52}), 40);
+  add(Family::ega, 0x05, ega_200(true, 0x37, 40, {48, 52}), 40);
+  add(Family::ega, 0x06, ega_200(false, 0x70, 80, {94, 102}), 80);
+  add(Family::ega, 0x0D, ega_200(true, 0x37, 40, {49, 53}), 40);
+  add(Family::ega, 0x0E, ega_200(false, 0x70, 80, {94, 102}), 80);
+  add(Family::ega, 0x10, ega_350(false, 0x5B, 80, TO_END(82)), 80);
+
+  // VGA: text at 28.322 MHz with 9-dot characters (halved for 40 columns),
+  // graphics at 25.175 MHz with 8 dots; 200-line modes scan each line twice.
+  const Signal vga_40 = vga_400(VGA_28_HZ, true, 9, 0x2D);
+  const Signal vga_80 = vga_400(VGA_28_HZ, false, 9, 0x5F);
+  const Signal vga_320 = vga_400(VGA_25_HZ, true, 8, 0x2D);
+  const Signal vga_640 = vga_400(VGA_25_HZ, false, 8, 0x5F);
+  add(Family::vga, 0x00, vga_40, 40);
+  add(Family::vga, 0x01, vga_40, 40);
+  add(Family::vga, 0x02, vga_80, 80);
+  add(Family::vga, 0x03, vga_80, 80);
+  add(Family::vga, 0x04, vga_320, 40);
+  add(Family::vga, 0x05, vga_320, 40);
+  add(Family::vga, 0x06, vga_640, 80);
+  add(Family::vga, 0x07, at_mono_port(vga_80), 80);
+  add(Family::vga, 0x0D, vga_320, 40);
+  add(Family::vga, 0x0E, vga_640, 80);
+  // Mode 0Fh, 350-line monochrome graphics, is a monochrome mode like mode 7:
+  // the controller moves to 0x3B4 and 0x3BA has no vertical retrace bit.
+  add(Family::vga, 0x0F, at_mono_port(vga_350(VGA_25_HZ, false, 8, 0x5F)), 80);
+  add(Family::vga, 0x10, vga_350(VGA_25_HZ, false, 8, 0x5F), 80);
+  add(Family::vga, 0x11, vga(VGA_25_HZ, false, 8, 0x5F, 525, 480, {490, 492}), 80);
+  add(Family::vga, 0x12, vga(VGA_25_HZ, false, 8, 0x5F, 525, 480, {490, 492}), 80);
+  add(Family::vga, 0x13, vga_640, 40);
+  return modes;
+}
+
+}  // namespace
+
+const std::vector<BiosMode>& bios_modes() {
+  static const std::vector<BiosMode> modes = make_modes();
+  return modes;
+}
+
+const BiosMode* find_bios_mode(Family family, uint8_t mode) {
+  for (const BiosMode& entry : bios_modes()) {
+    if (entry.family == family && entry.mode == mode) return &entry;
+  }
+  return nullptr;
+}
+
+uint16_t crtc_port_for(const Signal& signal) {
+  return signal.status_port == STATUS_MONO ? 0x3B4 : 0x3D4;
+}
+
+}  // namespace sim

@@ -1,0 +1,132 @@
+#include "sim/front_options.h"
+
+#include <charconv>
+#include <stdexcept>
+#include <string_view>
+
+namespace sim {
+
+const char* const FRONT_HELP =
+    "usage: rastimer-sim [options] [--] [program arguments]\n"
+    "Runs RASTIMER on a simulated PC; its output is the program's own.\n"
+    "\n"
+    "  --adapter NAME   mda, hercules, cga, ega or vga (default vga, in mode 3;\n"
+    "                   mda and hercules start in mode 7)\n"
+    "                     rastimer-sim --adapter cga auto\n"
+    "  --mode HEX       the BIOS video mode at power-on\n"
+    "                     rastimer-sim --adapter vga --mode 12 auto\n"
+    "  --signal ITEMS   a custom signal, items KEY=VALUE separated by commas:\n"
+    "                   dot=HZ halved[=0|1] char=DOTS r0=V rule=6845|ega|vga\n"
+    "                   lines=N interlace[=0|1] hblank=S-E hretrace=S-E\n"
+    "                   vblank=S-E vretrace=S-E port=colour|mono\n"
+    "                   linebit=blank|hretrace line=high|low frame=high|low|none\n"
+    "                   (the rest comes from the starting mode)\n"
+    "                     rastimer-sim --adapter cga --signal lines=262,interlace auto\n"
+    "  --keys LIST      keystrokes at simulated seconds: SECONDS:KEY,...; a key is\n"
+    "                   one printable character, esc, enter, space, tab,\n"
+    "                   backspace, comma, colon, or a 4-hex-digit keystroke word\n"
+    "                     rastimer-sim --keys 40.5:8,41:4 auto\n"
+    "  --io-ns N        simulated time of one port access, in ns (default 1000)\n"
+    "                     rastimer-sim --io-ns 500 auto\n"
+    "  --fault NAME     pit-stopped, line-bit-stuck, frame-bit-stuck, bad-crtc-word\n"
+    "                   or r0-ignored; may be repeated\n"
+    "                     rastimer-sim --fault pit-stopped auto\n"
+    "  --list           every BIOS mode of every adapter with its true timing\n"
+    "                     rastimer-sim --list\n"
+    "  --help           this text\n"
+    "\n"
+    "Exit status: the program's; 2 for a bad option; 3 when the program used\n"
+    "the simulated hardware in a way the real one would not allow.\n";
+
+namespace {
+
+[[noreturn]] void refuse(const std::string& why) { throw std::invalid_argument(why); }
+
+uint64_t parse_io_ps(std::string_view text) {
+  // Nanoseconds, with up to three decimals.
+  const size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view fraction = point == std::string_view::npos ? "" : text.substr(point + 1);
+  uint64_t ns = 0;
+  auto [end, error] = std::from_chars(whole.data(), whole.data() + whole.size(), ns);
+  if (whole.empty() || error != std::errc() || end != whole.data() + whole.size() || fraction.size() > 3 ||
+      ns > 1'000'000'000) {
+    refuse("--io-ns wants a number of nanoseconds, not '" + std::string(text) + "'");
+  }
+  uint64_t ps = ns * 1000;
+  uint64_t scale = 100;
+  for (char c : fraction) {
+    if (c < '0' || c > '9') refuse("--io-ns wants a number of nanoseconds, not '" + std::string(text) + "'");
+    ps += static_cast<uint64_t>(c - '0') * scale;
+    scale /= 10;
+  }
+  if (ps == 0) refuse("--io-ns must be more than 0");
+  return ps;
+}
+
+int parse_mode(std::string_view text) {
+  std::string_view digits = text;
+  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits.remove_prefix(2);
+  unsigned mode = 0;
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), mode, 16);
+  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || mode > 0x7F) {
+    refuse("--mode wants a hexadecimal mode number from 0 to 7F, not '" + std::string(text) + "'");
+  }
+  return static_cast<int>(mode);
+}
+
+void set_fault(Faults& faults, std::string_view name) {
+  if (name == "pit-stopped") faults.pit_stopped = true;
+  else if (name == "line-bit-stuck") faults.line_bit_stuck = true;
+  else if (name == "frame-bit-stuck") faults.frame_bit_stuck = true;
+  else if (name == "bad-crtc-word") faults.bad_crtc_word = true;
+  else if (name == "r0-ignored") faults.r0_writes_ignored = true;
+  else refuse("unknown fault '" + std::string(name) +
+              "' (pit-stopped, line-bit-stuck, frame-bit-stuck, bad-crtc-word, r0-ignored)");
+}
+
+}  // namespace
+
+FrontOptions parse_front_options(int argc, char** argv) {
+  FrontOptions options;
+  int i = 1;
+  for (; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "--") {
+      ++i;
+      break;
+    }
+    if (arg.rfind("--", 0) != 0) break;
+    std::string_view name = arg;
+    std::string_view value;
+    bool has_value = false;
+    if (const size_t equals = arg.find('='); equals != std::string_view::npos) {
+      name = arg.substr(0, equals);
+      value = arg.substr(equals + 1);
+      has_value = true;
+    }
+    if (name == "--list" || name == "--help") {
+      if (has_value) refuse(std::string(name) + " takes no value");
+      (name == "--list" ? options.list : options.help) = true;
+      continue;
+    }
+    if (name != "--adapter" && name != "--mode" && name != "--signal" && name != "--keys" && name != "--io-ns" &&
+        name != "--fault") {
+      refuse("unknown option '" + std::string(arg) + "' (--help lists them)");
+    }
+    if (!has_value) {
+      if (i + 1 >= argc) refuse(std::string(name) + " needs a value");
+      value = argv[++i];
+    }
+    if (name == "--adapter") options.config.family = parse_family(value);
+    else if (name == "--mode") options.config.mode = parse_mode(value);
+    else if (name == "--signal") options.config.signal = value;
+    else if (name == "--keys") options.config.keys = parse_key_script(value);
+    else if (name == "--io-ns") options.config.io_ps = parse_io_ps(value);
+    else set_fault(options.config.faults, value);
+  }
+  for (; i < argc; ++i) options.program_args.emplace_back(argv[i]);
+  return options;
+}
+
+}  // namespace sim

@@ -1,0 +1,186 @@
+// The edge waits of RASTIMER.COM as built: every status poll must be the
+// status read, the bit test and its branch, and the pass counter's decrement
+// and its branch, nothing more, since one pass is the time resolution of
+// every sample; and the PIT latch command must be the first port access
+// after the edge that ends a wait before a sample. A compiler or flag change
+// that breaks either fails here.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iostream>
+#include <set>
+
+#include "code_paths.h"
+#include "com_image.h"
+
+namespace {
+
+constexpr uintmax_t COM_SIZE_GOAL = 12 * 1024;
+// The samples of one line or frame span.
+constexpr size_t SAMPLES_PER_SPAN = 4;
+
+struct Image {
+  std::vector<Symbol> symbols;
+  Code code;
+  std::vector<Function> functions;   // every sized symbol in the code
+  std::vector<Function> span_timer;  // line_span, frame_span
+  std::vector<uint32_t> status_reads;
+};
+
+// The functions reachable by direct calls from the roots.
+std::vector<Function> reachable(const Image& image, std::vector<Function> roots) {
+  std::set<uint32_t> seen;
+  std::vector<Function> found;
+  while (!roots.empty()) {
+    Function f = roots.back();
+    roots.pop_back();
+    if (!seen.insert(f.address).second) continue;
+    found.push_back(f);
+    for (uint32_t target : call_targets(image.code, f.address, f.size)) {
+      for (const Function& g : image.functions) {
+        if (g.address == target) roots.push_back(g);
+      }
+    }
+  }
+  return found;
+}
+
+const Image& image() {
+  static const Image loaded = [] {
+    Image i;
+    i.symbols = read_symbols(RASTIMER_SYM);
+    auto code_end = find_symbol(i.symbols, "__text_end");
+    if (!code_end) return i;
+    i.code = disassemble(OBJDUMP, RASTIMER_COM, code_end->address);
+    for (const Symbol& s : i.symbols) {
+      if (s.size > 0 && s.address < code_end->address) i.functions.push_back({s.address, s.size});
+    }
+    for (const char* name : {"line_span(", "frame_span("}) {
+      if (auto s = find_symbol(i.symbols, name)) i.span_timer.push_back({s->address, s->size});
+    }
+    for (const Function& f : reachable(i, i.span_timer)) {
+      for (auto it = i.code.lower_bound(f.address);
+           it != i.code.end() && it->first < f.address + f.size; ++it) {
+        if (is_status_read(it->second)) i.status_reads.push_back(it->first);
+      }
+    }
+    return i;
+  }();
+  return loaded;
+}
+
+std::string listing(const std::vector<Instruction>& instructions) {
+  std::ostringstream out;
+  for (const Instruction& i : instructions)
+    out << "    " << std::hex << i.address << ": " << i.text() << "\n";
+  return out.str();
+}
+
+bool is_counter_decrement(const Instruction& i) {
+  // A 32-bit register, or the count kept in memory.
+  return i.mnemonic.rfind("dec", 0) == 0 &&
+         (i.operands.rfind("%e", 0) == 0 || i.operands.find('(') != std::string::npos);
+}
+
+// TEST of AL against an immediate mask or a byte register that holds it.
+bool is_bit_test(const Instruction& i) {
+  size_t comma = i.operands.find(',');
+  if (i.mnemonic != "test" || comma == std::string::npos) return false;
+  std::string first = i.operands.substr(0, comma);
+  std::string second = i.operands.substr(comma + 1);
+  auto byte_register = [](const std::string& r) {
+    return r.size() == 3 && r[0] == '%' && r[2] == 'l';
+  };
+  if (second == "%al") return first.rfind("$0x", 0) == 0 || byte_register(first);
+  return first == "%al" && byte_register(second);
+}
+
+bool is_zero_branch(const Instruction& i) {
+  return i.mnemonic == "je" || i.mnemonic == "jne" || i.mnemonic == "jz" || i.mnemonic == "jnz";
+}
+
+// The cycle of a poll rotated to start at its read; the loop the compiler
+// laid out may enter it anywhere.
+std::vector<Instruction> poll_cycle(uint32_t read) { return shortest_cycle(image().code, read, 8); }
+
+// Where the branch on the tested bit leaves the cycle: the edge was seen.
+std::optional<uint32_t> edge_exit(const std::vector<Instruction>& cycle) {
+  if (cycle.size() < 3) return std::nullopt;
+  const Instruction& branch = cycle[2];
+  uint32_t next_in_cycle = cycle.size() > 3 ? cycle[3].address : cycle[0].address;
+  uint32_t fall = branch.address + branch.length;
+  uint32_t target = static_cast<uint32_t>(std::stoul(branch.operands, nullptr, 16));
+  return next_in_cycle == fall ? target : fall;
+}
+
+bool is_latch_command(const FirstAccess& access) {
+  const Instruction& last = access.path.back();
+  return last.mnemonic == "out" && last.operands == "%al,$0x43" && access.al == 0;
+}
+
+std::optional<Function> caller_holding(uint32_t address) {
+  for (const Function& f : image().span_timer) {
+    if (address >= f.address && address < f.address + f.size) return f;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+TEST(rastimer_com, fits_the_size_goal) {
+  uintmax_t size = std::filesystem::file_size(RASTIMER_COM);
+  std::cout << "RASTIMER.COM: " << size << " bytes\n";
+  EXPECT_LE(size, COM_SIZE_GOAL);
+}
+
+TEST(edge_wait, every_status_poll_is_read_test_branch_count_branch) {
+  ASSERT_FALSE(image().code.empty()) << "objdump gave no code for " << RASTIMER_COM;
+  ASSERT_EQ(image().span_timer.size(), 2u)
+      << "line_span and frame_span not both in " << RASTIMER_SYM;
+  // A rising and a falling wait: at least two polls, one for each level. One
+  // read alone is a port_in that was not inlined.
+  ASSERT_GE(image().status_reads.size(), 2u) << "the status reads are not inside the wait loops";
+  for (uint32_t read : image().status_reads) {
+    std::vector<Instruction> cycle = poll_cycle(read);
+    ASSERT_EQ(cycle.size(), 5u) << "the poll at " << std::hex << read
+                                << " is not a 5-instruction loop:\n"
+                                << listing(cycle);
+    EXPECT_TRUE(is_status_read(cycle[0]) && is_bit_test(cycle[1]) && is_zero_branch(cycle[2]) &&
+                is_counter_decrement(cycle[3]) && is_zero_branch(cycle[4]))
+        << listing(cycle);
+    std::cout << "poll loop:\n" << listing(cycle);
+  }
+}
+
+TEST(edge_wait, latch_command_is_the_first_port_access_after_the_edge) {
+  ASSERT_GE(image().status_reads.size(), 2u);
+  // For each caller, the places the path enters it from an edge and goes on
+  // to latch the counter: one for each sample.
+  std::map<uint32_t, std::set<uint32_t>> latch_entries;
+  std::set<std::string> shown;
+  for (uint32_t read : image().status_reads) {
+    auto exit = edge_exit(poll_cycle(read));
+    ASSERT_TRUE(exit) << std::hex << read;
+    for (const FirstAccess& access :
+         first_port_accesses(image().code, *exit, image().functions, image().span_timer)) {
+      ASSERT_EQ(access.problem, "") << listing(access.path);
+      const Instruction& last = access.path.back();
+      if (is_status_read(last)) continue;  // a further wait: this was not a sample's edge
+      ASSERT_TRUE(is_latch_command(access)) << "after the edge at " << std::hex << read
+                                            << " the first port access is not the latch:\n"
+                                            << listing(access.path);
+      for (const Instruction& step : access.path) {
+        if (auto caller = caller_holding(step.address)) {
+          latch_entries[caller->address].insert(step.address);
+          break;
+        }
+      }
+      std::string path = listing(access.path);
+      if (shown.insert(path).second) std::cout << "edge to latch:\n" << path;
+    }
+  }
+  ASSERT_EQ(latch_entries.size(), image().span_timer.size());
+  for (const auto& [caller, entries] : latch_entries) {
+    EXPECT_EQ(entries.size(), SAMPLES_PER_SPAN) << "caller at " << std::hex << caller;
+  }
+}

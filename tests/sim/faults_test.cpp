@@ -1,0 +1,103 @@
+// Each selectable fault shows at the ports, and only where it should.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "probe.h"
+
+namespace {
+
+using F = sim::Family;
+
+// The bits of the status port that changed during one 50 ms stretch.
+uint8_t changing_bits(sim::Machine& m, uint16_t port) {
+  uint8_t set = 0, clear = 0;
+  const uint64_t end = m.now_ps() + 50 * PS_PER_MS;
+  while (m.now_ps() < end) {
+    const uint8_t status = m.in(port);
+    set |= status;
+    clear |= static_cast<uint8_t>(~status);
+  }
+  return set & clear;
+}
+
+uint16_t latch(sim::Machine& m) {
+  m.out(0x43, 0x00);
+  const uint8_t low = m.in(0x40);
+  return static_cast<uint16_t>(m.in(0x40) << 8 | low);
+}
+
+bool pit_counts(sim::Machine& m) {
+  m.out(0x43, 0x34);
+  m.out(0x40, 0);
+  m.out(0x40, 0);
+  const uint16_t first = latch(m);
+  m.advance_ps(PS_PER_MS);
+  return latch(m) != first;
+}
+
+bool r0_takes(sim::Machine& m) {
+  const uint16_t base = 0x3D4;
+  m.out(base, 0x11);
+  m.out(base + 1, 0x0E);
+  m.out(base, 0x00);
+  m.out(base + 1, 0x6D);
+  m.advance_ps(PS_PER_MS);
+  return m.crtc_register(0x00) == 0x6D && m.truth().chars_per_line == 0x6D + 5;
+}
+
+}  // namespace
+
+TEST(machine, each_fault_breaks_its_own_part_only) {
+  const struct {
+    const char* name;
+    sim::Family family;
+    sim::Faults faults;
+    std::function<bool(sim::Machine&)> healthy;
+  } cases[] = {
+      {"pit stopped", F::vga, {.pit_stopped = true}, pit_counts},
+      {"vga line bit", F::vga, {.line_bit_stuck = true},
+       [](sim::Machine& m) { return changing_bits(m, 0x3DA) == 0x09; }},
+      {"vga frame bit", F::vga, {.frame_bit_stuck = true},
+       [](sim::Machine& m) { return changing_bits(m, 0x3DA) == 0x09; }},
+      {"hercules line bit", F::hercules, {.line_bit_stuck = true},
+       [](sim::Machine& m) { return changing_bits(m, 0x3BA) == 0x81; }},
+      {"hercules frame bit", F::hercules, {.frame_bit_stuck = true},
+       [](sim::Machine& m) { return changing_bits(m, 0x3BA) == 0x81; }},
+      {"crtc word", F::cga, {.bad_crtc_word = true},
+       [](sim::Machine& m) { return m.bda_word(0x63) == 0x3D4 && m.bda_byte(0x63) == 0xD4; }},
+      {"register 0", F::vga, {.r0_writes_ignored = true}, r0_takes},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::Config healthy = config_of(c.family);
+    sim::Machine good(healthy);
+    EXPECT_TRUE(c.healthy(good));
+    sim::Config faulty = healthy;
+    faulty.faults = c.faults;
+    sim::Machine bad(faulty);
+    EXPECT_FALSE(c.healthy(bad));
+  }
+  // What the stuck bits leave changing, and where the controller still is.
+  sim::Machine stuck_line([] {
+    sim::Config config;
+    config.faults.line_bit_stuck = true;
+    return config;
+  }());
+  EXPECT_EQ(changing_bits(stuck_line, 0x3DA), 0x08);
+  sim::Machine stuck_frame([] {
+    sim::Config config;
+    config.family = F::hercules;
+    config.faults.frame_bit_stuck = true;
+    return config;
+  }());
+  EXPECT_EQ(changing_bits(stuck_frame, 0x3BA), 0x01);
+  sim::Machine bad_word([] {
+    sim::Config config;
+    config.faults.bad_crtc_word = true;
+    return config;
+  }());
+  EXPECT_EQ(bad_word.bda_word(0x63), 0x0000);
+  bad_word.out(0x3D4, 0x00);
+  EXPECT_EQ(bad_word.in(0x3D5), 0x5F);
+}

@@ -1,0 +1,110 @@
+// rastimer-sim as a user runs it: the built binary, its exit status and its
+// two output streams.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct Result {
+  int status;
+  std::string out, err;
+};
+
+std::string slurp(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+Result run(const std::string& args) {
+  // ctest runs the tests of this file side by side: each process its own files.
+  const std::string stem = testing::TempDir() + "rastimer_sim_" + std::to_string(getpid());
+  const std::string out = stem + ".out", err = stem + ".err";
+  const std::string command = std::string(RASTIMER_SIM) + " " + args + " >" + out + " 2>" + err + " </dev/null";
+  const int raw = std::system(command.c_str());
+  Result result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+  std::remove(out.c_str());
+  std::remove(err.c_str());
+  return result;
+}
+
+}  // namespace
+
+TEST(rastimer_sim, refuses_bad_options_with_status_2) {
+  const struct {
+    const char* args;
+    const char* says;
+  } cases[] = {
+      {"--adapter", "--adapter needs a value"},
+      {"--adapter pcjr auto", "unknown adapter 'pcjr'"},
+      {"--mode 8 auto", "mode 0x08 is not a mode of the vga BIOS"},
+      {"--adapter mda --mode 3 auto", "mode 0x03 is not a mode of the mda BIOS"},
+      {"--mode 80 auto", "--mode wants a hexadecimal mode number"},
+      {"--mode xyz", "--mode wants"},
+      {"--io-ns 0 auto", "--io-ns must be more than 0"},
+      {"--io-ns fast", "--io-ns wants a number"},
+      {"--fault flaky", "unknown fault 'flaky'"},
+      {"--keys 8 auto", "key '8': expected SECONDS:KEY"},
+      {"--signal lines=1 auto", "signal item 'lines=1'"},
+      {"--signal hblank=0-200 auto", "hblank ends after the line's end"},
+      {"--verbose auto", "unknown option '--verbose'"},
+      {"--list=all", "--list takes no value"},
+  };
+  for (const auto& c : cases) {
+    const Result result = run(c.args);
+    EXPECT_EQ(result.status, 2) << c.args;
+    EXPECT_EQ(result.out, "") << c.args;
+    EXPECT_EQ(result.err.rfind("rastimer-sim: ", 0), 0u) << c.args << ": " << result.err;
+    EXPECT_NE(result.err.find(c.says), std::string::npos) << c.args << ": " << result.err;
+  }
+}
+
+TEST(rastimer_sim, help_and_list_describe_the_machine) {
+  const Result help = run("--help");
+  EXPECT_EQ(help.status, 0);
+  for (const char* option : {"--adapter", "--mode", "--signal", "--keys", "--io-ns", "--fault", "--list"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
+  EXPECT_NE(help.out.find("rastimer-sim --keys 40.5:8,41:4 auto"), std::string::npos);
+
+  const Result list = run("--list");
+  EXPECT_EQ(list.status, 0);
+  EXPECT_EQ(list.err, "");
+  EXPECT_NE(list.out.find("vga       03h   31468.8889    70.08661    3146888.9        100    449\n"),
+            std::string::npos)
+      << list.out;
+  EXPECT_NE(list.out.find("hercules  07h   18140.5896    49.02862"), std::string::npos);
+  size_t lines = 0;
+  for (char c : list.out) lines += c == '\n';
+  EXPECT_EQ(lines, 1u + 34u);  // a heading and every BIOS mode
+}
+
+TEST(rastimer_sim, passes_the_program_its_arguments_and_its_exit_status) {
+  // Options end at "--" or at the first argument that is not one.
+  for (const char* args : {"/?", "-- /?", "--adapter cga -- /x", "--io-ns 2 a b c"}) {
+    const Result result = run(args);
+    EXPECT_EQ(result.status, 1) << args;
+    EXPECT_EQ(result.out, "") << args;
+    EXPECT_EQ(result.err, "usage: RASTIMER [auto]|[first_mode last_mode+1]\n") << args;
+  }
+}
+
+TEST(rastimer_sim, runs_the_program_on_the_machine_the_options_describe) {
+  const Result result = run("--adapter cga --mode 6 --keys 0.5:8 auto");
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("Objects per line 57.\n"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("Scan lines 262 non interlaced.\n"), std::string::npos) << result.out;
+  EXPECT_EQ(result.err.find("rastimer-sim"), std::string::npos) << result.err;
+
+  const Result faulty = run("--fault pit-stopped auto");
+  EXPECT_EQ(faulty.status, 2);
+  EXPECT_NE(faulty.err.find("RASTIMER: PIT channel 0 does not count"), std::string::npos) << faulty.err;
+}
