@@ -117,3 +117,13 @@ TEST(key_tick, drops_keystrokes_that_find_the_buffer_full) {
   EXPECT_EQ(output.out, expected);
   EXPECT_EQ(log_lines(output, "key-dropped").size(), 2u);
 }
+
+TEST(resident_entry, starts_the_program_at_the_same_virtual_time_in_every_machine) {
+  // The probe's tick totals move with the program's start phase against the
+  // raster and the PIT; the boot's disk reads end at host-dependent times.
+  const RunOutput first = run_com({.com = test_com("retrace_probe")}, "repeat-1");
+  const RunOutput second = run_com({.com = test_com("retrace_probe")}, "repeat-2");
+  EXPECT_EQ(first.status, 0);
+  EXPECT_EQ(first.out, second.out);
+  EXPECT_EQ(first.loader, second.loader);
+}

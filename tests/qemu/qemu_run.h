@@ -13,7 +13,7 @@ struct ComRun {
   std::string keys{};                // "TICK:WORD,...", typed by the loader
   std::string mode{};                // BIOS video mode set first, hexadecimal
   int runs = 1;
-  int timeout_seconds = 600;
+  int timeout_seconds = 60;  // wall time: ample for the small test programs
 };
 
 // The machine's statuses beyond the program's own, as run-com.sh reports them.

@@ -14,6 +14,9 @@ namespace {
 
 constexpr double RELATIVE_TOLERANCE = 1e-4;
 constexpr unsigned long STDOUT_BLOCK_BYTES = 512;
+// Wall time for one QEMU run: a measurement takes about 40 s of host time on
+// its own, far longer with other checks beside it on a small machine.
+constexpr int RUN_TIMEOUT_SECONDS = 600;
 
 // Keystroke words: scan code high, character low.
 constexpr const char* KEY_SPACE = "0x3920";
@@ -145,7 +148,8 @@ TEST_P(rastimer_auto, measures_line_frame_and_character_clock_and_leaves_registe
                                     .args = "auto",
                                     .stdout_kind = "file",
                                     .mode = mode_number,
-                                    .runs = c.runs},
+                                    .runs = c.runs,
+                                    .timeout_seconds = RUN_TIMEOUT_SECONDS},
                                    "auto-" + mode_number);
   ASSERT_EQ(output.status, 0) << output.err;
   const auto runs = blocks_of(output.out, "Horizontal frequency:");
@@ -175,7 +179,9 @@ TEST(rastimer_keys, end_their_phase_only_and_choose_pixel_frequencies_after_the_
   // phase ends 16 spans later with that value still in the register.
   const std::string keys = std::string("40:") + KEY_SPACE + ",101:" + KEY_8 + ",101:" + KEY_4 +
                            ",101:" + KEY_7;
-  const RunOutput output = run_com({.com = RASTIMER_COM, .args = "auto", .keys = keys}, "keys");
+  const RunOutput output = run_com(
+      {.com = RASTIMER_COM, .args = "auto", .keys = keys, .timeout_seconds = RUN_TIMEOUT_SECONDS},
+      "keys");
   ASSERT_EQ(output.status, 0) << output.err;
 
   const std::vector<std::string> typed = log_lines(output, "key");
@@ -212,7 +218,8 @@ TEST(rastimer_sweep, measures_the_modes_the_bios_accepts_and_ends_in_mode_3) {
   const RunOutput output = run_com({.com = RASTIMER_COM,
                                     .args = "10 15",
                                     .stdout_kind = "file",
-                                    .keys = key_every_tick(1, 200, KEY_X)},
+                                    .keys = key_every_tick(1, 200, KEY_X),
+                                    .timeout_seconds = RUN_TIMEOUT_SECONDS},
                                    "sweep");
   ASSERT_EQ(output.status, 0) << output.err;
   const auto runs = blocks_of(output.out, "Videomode");

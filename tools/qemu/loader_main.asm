@@ -1,7 +1,8 @@
 ; The resident part's entry and the run loop. It hooks the vectors, sets the
-; video mode asked for, then runs the program param_runs times, each time from
-; a fresh copy with a fresh PSP, and logs the machine state around each run
-; (CRT controller register 0x00, the BIOS video mode) on COM2. The machine ends
+; video mode asked for, waits for a timer tick, then runs the program
+; param_runs times, each time from a fresh copy with a fresh PSP, and logs the
+; machine state around each run (CRT controller register 0x00, the BIOS video
+; mode) on COM2. The machine ends
 ; after the last run, or after the first run whose status is not 0, with that
 ; status.
 
@@ -23,10 +24,6 @@ resident_entry:
     mov word [es:0x20 * 4 + 2], cs
     mov word [es:0x21 * 4], dos_service
     mov word [es:0x21 * 4 + 2], cs
-    mov eax, [es:0x1C * 4]
-    mov [old_timer_hook], eax
-    mov word [es:0x1C * 4], key_tick
-    mov word [es:0x1C * 4 + 2], cs
     push ds
     pop es
 
@@ -43,7 +40,26 @@ resident_entry:
     int 0x10
     cli
 .mode_done:
+    ; Start on a timer interrupt. QEMU completes the disk reads of the boot
+    ; in a host thread, so they end at virtual times that vary by some 20 us
+    ; from one run to the next. hlt lets virtual time jump to the next timer
+    ; deadline exactly (icount with sleep=off), so from the second hlt on
+    ; every run executes the same instructions at the same virtual times.
+    ; (The first hlt may end at once, for an interrupt already pending.)
+    sti
+    hlt
+    hlt
+    cli
+    ; The keystroke script's ticks count from here.
     mov word [ticks], 0
+    xor ax, ax
+    mov es, ax
+    mov eax, [es:0x1C * 4]
+    mov [old_timer_hook], eax
+    mov word [es:0x1C * 4], key_tick
+    mov word [es:0x1C * 4 + 2], cs
+    push ds
+    pop es
     mov word [run_number], 0
 
 next_run:
