@@ -8,11 +8,10 @@
 
 namespace {
 
-// Sums the counts of the loader's "stdout-write XXXX tick XXXX" lines.
 unsigned long bytes_logged_for_stdout(const RunOutput& output) {
   unsigned long total = 0;
-  for (const std::string& line : log_lines(output, "stdout-write")) {
-    total += std::stoul(line.substr(13, 4), nullptr, 16);
+  for (const auto& run : stdout_writes_by_run(output)) {
+    for (unsigned long count : run) total += count;
   }
   return total;
 }

@@ -1,5 +1,6 @@
 #include "qemu_run.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -63,6 +64,17 @@ std::vector<std::string> log_lines(const RunOutput& output, const std::string& w
   return found;
 }
 
+std::vector<std::vector<unsigned long>> stdout_writes_by_run(const RunOutput& output) {
+  std::vector<std::vector<unsigned long>> runs;
+  for (const std::string& line : output.loader) {
+    if (line.rfind("run ", 0) == 0) runs.emplace_back();
+    if (line.rfind("stdout-write ", 0) == 0 && !runs.empty()) {
+      runs.back().push_back(std::stoul(line.substr(13, 4), nullptr, 16));
+    }
+  }
+  return runs;
+}
+
 std::optional<double> number_after(const std::string& text, const std::string& prefix) {
   for (const std::string& line : lines_of(text)) {
     if (line.rfind(prefix, 0) == 0) {
@@ -73,6 +85,12 @@ std::optional<double> number_after(const std::string& text, const std::string& p
     }
   }
   return std::nullopt;
+}
+
+std::string hex_byte(unsigned value) {
+  char text[4];
+  std::snprintf(text, sizeof text, "%02X", value & 0xFFu);
+  return text;
 }
 
 std::vector<std::string> lines_of(const std::string& text) {

@@ -37,8 +37,15 @@ std::string test_com(const std::string& name);
 // The loader log's lines that begin with `word` followed by a space.
 std::vector<std::string> log_lines(const RunOutput& output, const std::string& word);
 
+// The counts of the program's writes to standard output, from the loader's
+// "stdout-write" lines, run by run.
+std::vector<std::vector<unsigned long>> stdout_writes_by_run(const RunOutput& output);
+
 // The number that follows `prefix` at the start of some line of `text`.
 std::optional<double> number_after(const std::string& text, const std::string& prefix);
+
+// Two upper-case hexadecimal digits, as the loader and the programs print bytes.
+std::string hex_byte(unsigned value);
 
 // The lines of `text`, split at line feeds (a last line without one counts).
 std::vector<std::string> lines_of(const std::string& text);

@@ -1,6 +1,5 @@
 // RASTIMER.COM on QEMU with SeaBIOS: every value against QEMU's own VGA
 // timing model, the keys typed by the loader, and a mode sweep.
-#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -24,12 +23,6 @@ constexpr const char* KEY_8 = "0x0938";
 constexpr const char* KEY_4 = "0x0534";
 constexpr const char* KEY_7 = "0x0837";
 constexpr const char* KEY_X = "0x2D78";
-
-std::string hex_byte(unsigned value) {
-  char text[4];
-  std::snprintf(text, sizeof text, "%02X", value & 0xFFu);
-  return text;
-}
 
 std::string machine_state(const VgaMode& mode) {
   return "crtc00 " + hex_byte(mode.registers.cr00) + " mode " +
@@ -65,18 +58,6 @@ void expect_results(const std::vector<std::string>& lines, const VgaMode& mode) 
   EXPECT_NEAR(object_hz / qemu_object_rate(r), 1.0, RELATIVE_TOLERANCE) << lines[2];
   EXPECT_EQ(lines[3], "Objects per line " + std::to_string(qemu_objects_per_line(r)) + ".");
   EXPECT_EQ(lines[4], "Scan lines " + std::to_string(qemu_lines_per_frame(r)) + " non interlaced.");
-}
-
-// The counts of the program's writes to standard output, run by run.
-std::vector<std::vector<unsigned long>> stdout_writes_by_run(const RunOutput& output) {
-  std::vector<std::vector<unsigned long>> runs;
-  for (const std::string& line : output.loader) {
-    if (line.rfind("run ", 0) == 0) runs.emplace_back();
-    if (line.rfind("stdout-write ", 0) == 0 && !runs.empty()) {
-      runs.back().push_back(std::stoul(line.substr(13, 4), nullptr, 16));
-    }
-  }
-  return runs;
 }
 
 // Standard output redirected to a file: whole blocks, then the rest when

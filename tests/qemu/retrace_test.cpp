@@ -1,7 +1,6 @@
 // QEMU's VGA timing, timed on the status port with PIT channel 0 by a probe
 // (tests/qemu/com/retrace_probe.asm), against the timing model in
 // qemu_vga_timing.h that the checks of RASTIMER.COM expect.
-#include <cstdio>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -13,12 +12,6 @@ namespace {
 
 constexpr double QEMU_PIT_HZ = 1193182.0;  // QEMU's PIT input clock
 constexpr unsigned HT_STEP = 14;           // the probe's change of CR00
-
-std::string hex_word(unsigned value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02X", value);
-  return text;
-}
 
 // The probe's "NAME TTTTTTTT lines NNNN" or "... frames NNNN": periods per second.
 double rate_from(const std::string& out, const std::string& name) {
@@ -36,17 +29,17 @@ double rate_from(const std::string& out, const std::string& name) {
 
 TEST(qemu_vga_timing, matches_the_status_port_timed_with_the_pit) {
   for (const VgaMode& mode : {MODE_03, MODE_0D, MODE_0E, MODE_12, MODE_13}) {
-    const std::string number = hex_word(static_cast<unsigned>(mode.number));
+    const std::string number = hex_byte(static_cast<unsigned>(mode.number));
     SCOPED_TRACE("mode " + number);
     const RunOutput output =
         run_com({.com = test_com("retrace_probe"), .mode = number}, "probe-" + number);
     ASSERT_EQ(output.status, 0);
 
     const VgaRegisters& r = mode.registers;
-    EXPECT_EQ(lines_of(output.out).at(0), "registers misc " + hex_word(r.misc) + " sr01 " +
-                                              hex_word(r.sr01) + " cr00 " + hex_word(r.cr00) +
-                                              " cr06 " + hex_word(r.cr06) + " cr07 " +
-                                              hex_word(r.cr07));
+    EXPECT_EQ(lines_of(output.out).at(0), "registers misc " + hex_byte(r.misc) + " sr01 " +
+                                              hex_byte(r.sr01) + " cr00 " + hex_byte(r.cr00) +
+                                              " cr06 " + hex_byte(r.cr06) + " cr07 " +
+                                              hex_byte(r.cr07));
 
     const double line = rate_from(output.out, "line-ticks");
     const double longer_line = rate_from(output.out, "alt-line-ticks");

@@ -39,7 +39,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 out= timeout_s=300
 image_args=()
 
-usage() { sed -n '2,27p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+usage() { awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0" >&2; exit 2; }
 
 while [ $# -gt 0 ]; do
   case $1 in
@@ -57,7 +57,10 @@ qemu=
 for candidate in qemu-system-i386 qemu-system-x86_64; do
   if command -v "$candidate" >/dev/null; then qemu=$candidate; break; fi
 done
-[ -n "$qemu" ] || { echo "run-com: neither qemu-system-i386 nor qemu-system-x86_64 is installed" >&2; exit 3; }
+if [ -z "$qemu" ]; then
+  echo "run-com: neither qemu-system-i386 nor qemu-system-x86_64 is installed" >&2
+  exit 3
+fi
 
 mkdir -p "$out"
 rm -f "$out"/{stdout,stderr,loader,status,qemu,disk.img,disk.img.inc}

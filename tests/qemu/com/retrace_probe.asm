@@ -70,7 +70,7 @@ HT_STEP         equ 14
 
     call time_lines
     mov si, text_line_ticks
-    call print_span_total
+    call print_line_total
 
     mov dx, [crtc_port]             ; unprotect registers 0x00-0x07
     mov al, 0x11
@@ -85,7 +85,7 @@ HT_STEP         equ 14
     call write_cr00
     call time_lines
     mov si, text_alt_line_ticks
-    call print_span_total
+    call print_line_total
     mov al, [ht_found]
     call write_cr00
     mov dx, [crtc_port]
@@ -97,31 +97,29 @@ HT_STEP         equ 14
 
     call time_frames
     mov si, text_frame_ticks
-    call print_span_total
-    mov si, text_frames
-    call print_text
-    mov ax, FRAMES_PER_SPAN * FRAME_SPANS
-    call print_hex16
-    mov si, text_newline
-    call print_text
+    mov bx, text_frames
+    mov cx, FRAMES_PER_SPAN * FRAME_SPANS
+    call print_total
 
     mov ax, 0x4C00
     int 0x21
 
-; Writes the name at SI and the tick total EAX, and for line spans the count.
-print_span_total:
+; Writes "NAME TTTTTTTT lines NNNN": the name at SI, the tick total EAX.
+print_line_total:
+    mov bx, text_lines
+    mov cx, LINES_PER_SPAN * LINE_SPANS
+    ; falls through
+
+; Writes the name at SI, the tick total EAX, the text at BX, the count CX.
+print_total:
     call print_text
     call print_hex32
-    cmp si, text_frame_ticks
-    je .done
-    mov si, text_lines
+    mov si, bx
     call print_text
-    mov ax, LINES_PER_SPAN * LINE_SPANS
+    mov ax, cx
     call print_hex16
     mov si, text_newline
-    call print_text
-.done:
-    ret
+    jmp print_text
 
 read_crtc:                          ; AL = index; returns AL = value
     mov dx, [crtc_port]
