@@ -1,0 +1,219 @@
+// RASTIMER.COM on QEMU with SeaBIOS: every value against QEMU's own VGA
+// timing model, the keys typed by the loader, and a mode sweep.
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "qemu_run.h"
+#include "qemu_vga_timing.h"
+
+namespace {
+
+constexpr double RELATIVE_TOLERANCE = 1e-4;
+constexpr unsigned long STDOUT_BLOCK_BYTES = 512;
+// Wall time for one QEMU run: a measurement takes about 40 s of host time on
+// its own, far longer with other checks beside it on a small machine.
+constexpr int RUN_TIMEOUT_SECONDS = 600;
+
+// Keystroke words: scan code high, character low.
+constexpr const char* KEY_SPACE = "0x3920";
+constexpr const char* KEY_8 = "0x0938";
+constexpr const char* KEY_4 = "0x0534";
+constexpr const char* KEY_7 = "0x0837";
+constexpr const char* KEY_X = "0x2D78";
+
+std::string machine_state(const VgaMode& mode) {
+  return "crtc00 " + hex_byte(mode.registers.cr00) + " mode " +
+         hex_byte(static_cast<unsigned>(mode.number));
+}
+
+// The output split into blocks, a new one at each line that begins with `first`.
+std::vector<std::vector<std::string>> blocks_of(const std::string& out, const std::string& first) {
+  std::vector<std::vector<std::string>> blocks;
+  for (const std::string& line : lines_of(out)) {
+    if (line.rfind(first, 0) == 0 || blocks.empty()) blocks.emplace_back();
+    blocks.back().push_back(line);
+  }
+  return blocks;
+}
+
+// The number after `prefix` in a line that begins with it.
+double value_of(const std::string& line, const std::string& prefix) {
+  const std::optional<double> value = number_after(line, prefix);
+  EXPECT_TRUE(value.has_value()) << "not a line \"" << prefix << "...\": " << line;
+  return value.value_or(0);
+}
+
+// One run's result lines in auto mode: the three frequencies and the geometry.
+void expect_results(const std::vector<std::string>& lines, const VgaMode& mode) {
+  ASSERT_EQ(lines.size(), 5u);
+  const VgaRegisters& r = mode.registers;
+  const double line_hz = value_of(lines[0], "Horizontal frequency:") * 1e3;
+  const double frame_hz = value_of(lines[1], "Vertikal   frequency:");
+  const double object_hz = value_of(lines[2], "Object     frequency:") * 1e6;
+  EXPECT_NEAR(line_hz / qemu_line_rate(r), 1.0, RELATIVE_TOLERANCE) << lines[0];
+  EXPECT_NEAR(frame_hz / qemu_frame_rate(r), 1.0, RELATIVE_TOLERANCE) << lines[1];
+  EXPECT_NEAR(object_hz / qemu_object_rate(r), 1.0, RELATIVE_TOLERANCE) << lines[2];
+  EXPECT_EQ(lines[3], "Objects per line " + std::to_string(qemu_objects_per_line(r)) + ".");
+  EXPECT_EQ(lines[4], "Scan lines " + std::to_string(qemu_lines_per_frame(r)) + " non interlaced.");
+}
+
+// Standard output redirected to a file: whole blocks, then the rest when
+// the program ends.
+void expect_written_in_blocks(const RunOutput& output) {
+  unsigned long total = 0;
+  for (const std::vector<unsigned long>& counts : stdout_writes_by_run(output)) {
+    ASSERT_FALSE(counts.empty());
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+      if (i + 1 < counts.size()) {
+        EXPECT_EQ(counts[i], STDOUT_BLOCK_BYTES) << "write " << i;
+      }
+      total += counts[i];
+    }
+    EXPECT_LE(counts.back(), STDOUT_BLOCK_BYTES);
+  }
+  EXPECT_EQ(total, output.out.size());
+}
+
+// Standard output on the console: one write for every line.
+void expect_written_line_by_line(const RunOutput& output) {
+  std::vector<unsigned long> line_sizes;
+  for (const std::string& line : lines_of(output.out)) line_sizes.push_back(line.size() + 1);
+  const auto runs = stdout_writes_by_run(output);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0], line_sizes);
+}
+
+// The progress lines on standard error that begin with `prefix`.
+std::size_t progress_lines(const RunOutput& output, const std::string& prefix) {
+  std::size_t count = 0;
+  std::size_t start = 0;
+  while (start < output.err.size()) {
+    std::size_t end = output.err.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = output.err.size();
+    if (output.err.compare(start, prefix.size(), prefix) == 0) ++count;
+    start = end + 1;
+  }
+  return count;
+}
+
+// A keystroke at every tick from `first` to `last`.
+std::string key_every_tick(int first, int last, const char* key) {
+  std::string keys;
+  for (int tick = first; tick <= last; ++tick) {
+    if (!keys.empty()) keys += ",";
+    keys += std::to_string(tick) + ":" + key;
+  }
+  return keys;
+}
+
+struct AutoCase {
+  VgaMode mode;
+  int runs;
+};
+
+void PrintTo(const AutoCase& c, std::ostream* os) {
+  *os << "mode " << hex_byte(static_cast<unsigned>(c.mode.number)) << ", " << c.runs << " run(s)";
+}
+
+class rastimer_auto : public testing::TestWithParam<AutoCase> {};
+
+}  // namespace
+
+TEST_P(rastimer_auto, measures_line_frame_and_character_clock_and_leaves_register_0_as_found) {
+  const AutoCase& c = GetParam();
+  const std::string mode_number = hex_byte(static_cast<unsigned>(c.mode.number));
+  const RunOutput output = run_com({.com = RASTIMER_COM,
+                                    .args = "auto",
+                                    .stdout_kind = "file",
+                                    .mode = mode_number,
+                                    .runs = c.runs,
+                                    .timeout_seconds = RUN_TIMEOUT_SECONDS},
+                                   "auto-" + mode_number);
+  ASSERT_EQ(output.status, 0) << output.err;
+  const auto runs = blocks_of(output.out, "Horizontal frequency:");
+  ASSERT_EQ(runs.size(), static_cast<std::size_t>(c.runs)) << output.out;
+  for (const auto& run : runs) expect_results(run, c.mode);
+
+  // Register 0x00 as the mode set it before every run and after every run,
+  // so that the next run reads the same value.
+  const std::vector<std::string> states = log_lines(output, "crtc00");
+  ASSERT_EQ(states.size(), 2u * static_cast<std::size_t>(c.runs));
+  for (const std::string& state : states) EXPECT_EQ(state, machine_state(c.mode));
+  expect_written_in_blocks(output);
+}
+
+INSTANTIATE_TEST_SUITE_P(modes, rastimer_auto,
+                         testing::Values(AutoCase{MODE_03, 2}, AutoCase{MODE_12, 1},
+                                         AutoCase{MODE_13, 1}),
+                         [](const testing::TestParamInfo<AutoCase>& param_info) {
+                           return "mode_" +
+                                  hex_byte(static_cast<unsigned>(param_info.param.mode.number));
+                         });
+
+TEST(rastimer_keys, end_their_phase_only_and_choose_pixel_frequencies_after_the_object_phase) {
+  // Mode 3 with standard output on the console. At tick 40 the horizontal
+  // phase is under way; at tick 101 the object phase has just switched to
+  // the longer line (register 0x00 = 0x5F + 14 from tick 100 to 107), so the
+  // phase ends 16 spans later with that value still in the register.
+  const std::string keys = std::string("40:") + KEY_SPACE + ",101:" + KEY_8 + ",101:" + KEY_4 +
+                           ",101:" + KEY_7;
+  const RunOutput output = run_com(
+      {.com = RASTIMER_COM, .args = "auto", .keys = keys, .timeout_seconds = RUN_TIMEOUT_SECONDS},
+      "keys");
+  ASSERT_EQ(output.status, 0) << output.err;
+
+  const std::vector<std::string> typed = log_lines(output, "key");
+  ASSERT_EQ(typed.size(), 4u);
+  ASSERT_EQ(typed[1].substr(0, 18), "key 0938 crtc00 6D")
+      << "the object phase keys no longer land while the longer line is set";
+
+  const std::vector<std::string> lines = lines_of(output.out);
+  ASSERT_EQ(lines.size(), 7u) << output.out;
+  EXPECT_EQ(lines[0].rfind("Horizontal frequency:", 0), 0u);
+  EXPECT_EQ(lines[1].rfind("Vertikal   frequency:", 0), 0u);
+  const double object_mhz = value_of(lines[2], "Object     frequency:");
+  EXPECT_NEAR(value_of(lines[3], "Pixel      frequency:"), 8 * object_mhz, 1e-5);
+  EXPECT_NE(lines[3].find("MHz (8 Pixel/Object)"), std::string::npos) << lines[3];
+  EXPECT_NEAR(value_of(lines[4], "Pixel      frequency:"), 4 * object_mhz, 1e-5);
+  EXPECT_NE(lines[4].find("MHz (4 Pixel/Object)"), std::string::npos) << lines[4];
+  EXPECT_EQ(lines[5], "Objects per line 100.");
+  EXPECT_EQ(lines[6], "Scan lines 449 non interlaced.");
+
+  // The space ended the horizontal phase long before its 64 estimates, and
+  // the vertical phase still ran all its 20 spans; the 8 ended the object
+  // phase before its 255 estimates.
+  EXPECT_LT(progress_lines(output, "Horizontal frequency:"), 64u);
+  EXPECT_EQ(progress_lines(output, "Vertikal   frequency:"), 20u);
+  EXPECT_LT(progress_lines(output, "Object     frequency:"), 255u);
+
+  EXPECT_EQ(log_lines(output, "crtc00").back(), machine_state(MODE_03));
+  expect_written_line_by_line(output);
+}
+
+TEST(rastimer_sweep, measures_the_modes_the_bios_accepts_and_ends_in_mode_3) {
+  // Modes 10h to 14h; SeaBIOS's VGA BIOS has no mode 14h. A key at every tick
+  // ends each phase at its first stop test, so that the sweep runs quickly.
+  const RunOutput output = run_com({.com = RASTIMER_COM,
+                                    .args = "10 15",
+                                    .stdout_kind = "file",
+                                    .keys = key_every_tick(1, 200, KEY_X),
+                                    .timeout_seconds = RUN_TIMEOUT_SECONDS},
+                                   "sweep");
+  ASSERT_EQ(output.status, 0) << output.err;
+  const auto runs = blocks_of(output.out, "Videomode");
+  std::vector<std::string> measured;
+  for (const auto& run : runs) {
+    measured.push_back(run.front());
+    ASSERT_EQ(run.size(), 6u) << run.front();
+    EXPECT_EQ(run[1].rfind("Horizontal frequency:", 0), 0u);
+    EXPECT_EQ(run[4].rfind("Objects per line", 0), 0u);
+    EXPECT_EQ(run[5].rfind("Scan lines", 0), 0u);
+  }
+  EXPECT_EQ(measured, (std::vector<std::string>{"Videomode 10", "Videomode 11", "Videomode 12",
+                                                "Videomode 13"}));
+  EXPECT_EQ(log_lines(output, "crtc00").back(), machine_state(MODE_03));
+  expect_written_in_blocks(output);
+}

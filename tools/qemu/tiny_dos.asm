@@ -1,0 +1,170 @@
+; A tiny DOS: the few int 21h services a console program needs, program end
+; through int 20h and int 21h, and the CPU fault hooks.
+;
+;   AH=40h  write:     BX handle (1 standard output -> COM1, 2 standard
+;                      error -> debug console 0xE9), CX count, DS:DX buffer;
+;                      returns AX = CX, CF clear; other handles: CF set, AX=6
+;   AX=4400h device information: BX handle; returns DX (and AX) = the word,
+;                      bit 7 set for a device; handle 1 answers as the
+;                      parameters say, handles 0 and 2 are the console
+;   AH=4Ch  end with status AL;  AH=00h and int 20h  end with status 0
+;
+; Any other service ends the machine with STATUS_UNSUPPORTED and logs AX, so
+; that a program asking for more than this DOS gives fails loudly.
+;
+; Every service runs with interrupts masked, as the int instruction left them.
+
+dos_service:
+    cmp ah, 0x40
+    je dos_write
+    cmp ax, 0x4400
+    je dos_device_info
+    cmp ah, 0x4C
+    je dos_terminate
+    test ah, ah
+    je dos_terminate_ok
+    push si
+    mov si, text_unsupported
+    call log_named_word
+    call log_tick_newline
+    pop si
+    mov al, STATUS_UNSUPPORTED
+    jmp machine_exit
+
+dos_write:
+    cmp bx, 1
+    je .stdout
+    cmp bx, 2
+    je .stderr
+    mov ax, 6                       ; invalid handle
+    jmp dos_return_error
+.stdout:
+    push ax
+    push cx
+    push dx
+    push si
+    mov si, dx
+    jcxz .stdout_done
+.stdout_byte:
+    lodsb
+    mov dx, COM1_BASE
+    call uart_put
+    loop .stdout_byte
+.stdout_done:
+    pop si
+    pop dx
+    pop cx
+    pop ax
+    push si                         ; the log shows how standard output is
+    push ax                         ; written: each call's count
+    mov si, text_stdout_write
+    mov ax, cx
+    call log_named_word
+    call log_tick_newline
+    pop ax
+    pop si
+    jmp .written
+.stderr:
+    push cx
+    push dx
+    push si
+    mov si, dx
+    mov dx, DEBUG_CONSOLE
+    rep outsb
+    pop si
+    pop dx
+    pop cx
+.written:
+    mov ax, cx
+    jmp dos_return_ok
+
+dos_device_info:
+    mov dx, DEVINFO_CONSOLE
+    cmp bx, 1
+    jb .answer
+    je .stdout
+    cmp bx, 2
+    je .answer
+    mov ax, 6                       ; invalid handle
+    jmp dos_return_error
+.stdout:
+    mov dx, [cs:param_stdout_info]
+.answer:
+    mov ax, dx
+    jmp dos_return_ok
+
+; Return from int 21h with the carry flag of the caller's saved flags cleared
+; or set: the frame is IP, CS, FLAGS.
+dos_return_ok:
+    push bp
+    mov bp, sp
+    and byte [bp + 6], 0xFE
+    pop bp
+    iret
+
+dos_return_error:
+    push bp
+    mov bp, sp
+    or byte [bp + 6], 0x01
+    pop bp
+    iret
+
+dos_terminate_ok:
+int20_terminate:
+    xor al, al
+dos_terminate:                      ; AL = exit status
+    cli
+    mov bx, cs
+    mov ds, bx
+    mov es, bx
+    mov ss, [loader_ss]
+    mov sp, [loader_sp]
+    cld
+    jmp program_ended
+
+; A divide error or an invalid opcode would otherwise return to the faulting
+; instruction (the BIOS's default handlers only return) and hang the run.
+fault_divide_error:
+    push ax
+    push si
+    mov si, text_divide_error
+    mov al, STATUS_DIVIDE_ERROR
+    jmp fault_exit
+
+fault_invalid_opcode:
+    push ax
+    push si
+    mov si, text_invalid_opcode
+    mov al, STATUS_INVALID_OPCODE
+fault_exit:                         ; stack: SI, AX, then IP, CS, FLAGS
+    mov bp, sp
+    call log_text
+    call log_space
+    push ax
+    mov ax, [bp + 6]                ; CS
+    call log_hex16
+    mov al, ':'
+    call log_char
+    mov ax, [bp + 4]                ; IP
+    call log_hex16
+    call log_tick_newline
+    pop ax
+    jmp machine_exit
+
+; Ends the machine with status AL through isa-debug-exit; the log's last line
+; names the status, so that the runner can tell it from QEMU's own exit codes.
+machine_exit:
+    cli
+    mov si, text_machine_exit
+    call log_named_byte
+    call log_newline
+    out DEBUG_EXIT_PORT, al
+.halt:
+    hlt
+    jmp .halt
+
+text_unsupported:    db "unsupported-int21 AX", 0
+text_stdout_write:   db "stdout-write", 0
+text_divide_error:   db "fault divide-error", 0
+text_invalid_opcode: db "fault invalid-opcode", 0
+text_machine_exit:   db "machine-exit", 0
