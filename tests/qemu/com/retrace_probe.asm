@@ -146,14 +146,7 @@ time_lines:
     push cx
     mov dx, [status_port]
     cli
-.in_display:                        ; wait for the end of vertical retrace
-    in al, dx
-    test al, 0x08
-    jz .in_display
-.in_retrace:
-    in al, dx
-    test al, 0x08
-    jnz .in_retrace
+    call wait_retrace_end
     call wait_sync_rise
     call latch
     mov bx, ax
