@@ -33,18 +33,9 @@ uint16_t bda_word(uint16_t offset) {
   return value;
 }
 
-uint8_t bda_byte(uint16_t offset) {
-  uint8_t value;
-  asm volatile(
-      "pushw %%fs\n\t"
-      "movw %w2, %%fs\n\t"
-      "movb %%fs:(%w1), %b0\n\t"
-      "popw %%fs"
-      : "=q"(value)
-      : "b"(offset), "r"(BDA_SEGMENT)
-      : "memory");
-  return value;
-}
+// The byte is the low half of the word there; the byte after it is in the
+// BIOS data area too.
+uint8_t bda_byte(uint16_t offset) { return static_cast<uint8_t>(bda_word(offset)); }
 
 void bios_mode_set(uint8_t mode) {
   uint32_t eax = mode;  // AH = 00h: set video mode, AL = the mode
