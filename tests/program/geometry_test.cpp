@@ -67,7 +67,7 @@ TEST(rounded16, adds_a_half_truncates_and_keeps_16_bits) {
   EXPECT_EQ(low16_toward_zero(std::nanl("")), 0);
 }
 
-TEST(report_pixel_frequencies, one_pair_per_recognised_key) {
+TEST(pixels_per_object_for_key, keys_1_4_6_8_9_and_no_other) {
   EXPECT_EQ(pixels_per_object_for_key('1'), 16);
   EXPECT_EQ(pixels_per_object_for_key('4'), 4);
   EXPECT_EQ(pixels_per_object_for_key('6'), 6);
