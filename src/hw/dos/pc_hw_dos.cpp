@@ -53,9 +53,10 @@ void bios_mode_set(uint8_t mode) {
       : "ebx", "ecx", "edx", "esi", "edi", "cc", "memory");
 }
 
-bool key_waiting() {
-  uint32_t eax = 0x0100;  // AH = 01h: keystroke status; ZF clear when one waits
-  bool waiting;
+namespace {
+
+// int 16h with AX as given; returns AX and whether ZF was clear.
+uint16_t keyboard_service(uint32_t eax, bool* zero_flag_clear) {
   asm volatile(
       "pushl %%ebp\n\t"
       "pushw %%ds\n\t"
@@ -65,25 +66,23 @@ bool key_waiting() {
       "popw %%ds\n\t"
       "popl %%ebp\n\t"
       "cld"
-      : "+a"(eax), "=@ccnz"(waiting)
+      : "+a"(eax), "=@ccnz"(*zero_flag_clear)
       :
       : "ebx", "ecx", "edx", "esi", "edi", "memory");
+  return static_cast<uint16_t>(eax);
+}
+
+}  // namespace
+
+// AH = 01h: keystroke status; ZF clear when one waits.
+bool key_waiting() {
+  bool waiting = false;
+  keyboard_service(0x0100, &waiting);
   return waiting;
 }
 
+// AH = 00h: read keystroke; AH scan code, AL character.
 uint16_t key_take() {
-  uint32_t eax = 0x0000;  // AH = 00h: read keystroke; AH scan code, AL character
-  asm volatile(
-      "pushl %%ebp\n\t"
-      "pushw %%ds\n\t"
-      "pushw %%es\n\t"
-      "int $0x16\n\t"
-      "popw %%es\n\t"
-      "popw %%ds\n\t"
-      "popl %%ebp\n\t"
-      "cld"
-      : "+a"(eax)
-      :
-      : "ebx", "ecx", "edx", "esi", "edi", "cc", "memory");
-  return static_cast<uint16_t>(eax);
+  bool unused = false;
+  return keyboard_service(0x0000, &unused);
 }
