@@ -52,6 +52,7 @@ bool measure_mode(bool auto_stop) {
     flush_keys();
   }
   restore_horizontal_total(kind, horizontal_total_to_restore(object, line.hz));
+  restore_retrace_end(kind, object);
   if (object.end == PhaseEnd::signal_lost) return false;
 
   if (measured) {

@@ -32,9 +32,16 @@ ObjectFrequency measure_object_frequency(AdapterKind kind, bool auto_stop) {
   result.ht_read_back = found != 0xFF;
   result.ht_found = result.ht_read_back ? found : horizontal_total_fallback(kind);
   // A VGA protects registers 0x00-0x07 while bit 7 of register 0x11 is set.
-  uint8_t retrace_end = crtc_read(index_port, CRTC_VERTICAL_RETRACE_END);
-  crtc_write(index_port, CRTC_VERTICAL_RETRACE_END,
-             static_cast<uint8_t>(retrace_end & ~CRTC_PROTECT_0_TO_7));
+  // On a 6845 (MDA, Hercules, CGA) the register is the cursor's end line and
+  // on an EGA the vertical retrace end and interrupt bits, both write-only
+  // and read as 0xFF: there it protects nothing, and a write would change
+  // the cursor or the vertical sync, so it is left alone.
+  result.retrace_end = crtc_read(index_port, CRTC_VERTICAL_RETRACE_END);
+  result.retrace_end_read_back = result.retrace_end != 0xFF;
+  if (result.retrace_end_read_back) {
+    crtc_write(index_port, CRTC_VERTICAL_RETRACE_END,
+               static_cast<uint8_t>(result.retrace_end & ~CRTC_PROTECT_0_TO_7));
+  }
   result.ht = horizontal_totals(result.ht_found);
 
   // Each bin must only hold lines of one length: when the register may not
@@ -100,7 +107,7 @@ uint8_t horizontal_total_to_restore(const ObjectFrequency& object, double hz_lin
   long double chars_found = static_cast<long double>(object.hz_object) / hz_line;
   long double chars_base = static_cast<long double>(object.hz_object) / object.rate_base;
   long double value = object.ht.base + (chars_found - chars_base);
-  if (!(value > -0.25L && value < 254.25L)) return object.ht_found;
+  if (!(value > -0.25L && value < 255.25L)) return object.ht_found;
   long double whole = static_cast<long double>(static_cast<int16_t>(value + 0.5L));
   if (magnitude(value - whole) >= 0.25L) return object.ht_found;
   return static_cast<uint8_t>(static_cast<int16_t>(whole));
@@ -108,4 +115,9 @@ uint8_t horizontal_total_to_restore(const ObjectFrequency& object, double hz_lin
 
 void restore_horizontal_total(AdapterKind kind, uint8_t ht_found) {
   crtc_write(crtc_index_port(kind), CRTC_HORIZONTAL_TOTAL, ht_found);
+}
+
+void restore_retrace_end(AdapterKind kind, const ObjectFrequency& object) {
+  if (!object.retrace_end_read_back) return;
+  crtc_write(crtc_index_port(kind), CRTC_VERTICAL_RETRACE_END, object.retrace_end);
 }

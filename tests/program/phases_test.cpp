@@ -47,7 +47,7 @@ TEST(measure_mode, auto_run_counts_and_order_on_vga_mode_3) {
 
   // The hardware as a finished run leaves it.
   EXPECT_EQ(run.machine->crtc_register(0x00), 0x5F);
-  EXPECT_EQ(run.machine->crtc_register(0x11) & 0x80, 0);
+  EXPECT_EQ(run.machine->crtc_register(0x11), 0x8E);  // protected again, as the BIOS left it
   EXPECT_EQ(run.machine->keys_buffered(), 0u);
   EXPECT_TRUE(run.machine->interrupts_enabled());
 }
