@@ -2,6 +2,7 @@
 
 #include "hw/pc_hw.h"
 #include "runtime/console.h"
+#include "timing/signal_check.h"
 #include "timing/span_timer.h"
 
 Measured measure_horizontal(AdapterKind kind, bool auto_stop) {
@@ -12,13 +13,11 @@ Measured measure_horizontal(AdapterKind kind, bool auto_stop) {
   while (++spans != 0) {
     uint16_t ticks = 0;
     if (!line_span(kind, &ticks)) return {0, PhaseEnd::signal_lost};
+    PhaseEnd check = check_line_span(kind, ticks);
+    if (check != PhaseEnd::measured) return {0, check};
     tick_total += ticks;
     if (spans % HORIZONTAL_ESTIMATE_SPANS != 0) continue;
 
-    if (tick_total == 0) {
-      print_stderr("RASTIMER: PIT channel 0 does not count; run ended.\n");
-      return {0, PhaseEnd::no_value};
-    }
     hz_line = line_rate(spans, tick_total);
     print_stderr("Horizontal frequency: %10.6lf kHz\r",
                  static_cast<double>(static_cast<long double>(hz_line) / 1000));

@@ -2,14 +2,11 @@
 
 #include "hw/pc_hw.h"
 #include "runtime/console.h"
+#include "timing/length_bins.h"
+#include "timing/signal_check.h"
 #include "timing/span_timer.h"
 
 namespace {
-
-struct Bin {
-  uint32_t spans;
-  uint32_t ticks;
-};
 
 long double magnitude(long double value) { return value < 0 ? -value : value; }
 
@@ -50,8 +47,9 @@ ObjectFrequency measure_object_frequency(AdapterKind kind, bool auto_stop) {
     crtc_write(index_port, CRTC_HORIZONTAL_TOTAL, result.ht.base);
   }
 
-  Bin base{0, 0};
-  Bin alt{0, 0};
+  LengthBins bins{};
+  const Bin& base = bins.base;
+  const Bin& alt = bins.alt;
   double rate_alt = 0;
   bool computed = false;
   uint16_t iteration = 0;
@@ -65,31 +63,33 @@ ObjectFrequency measure_object_frequency(AdapterKind kind, bool auto_stop) {
       result.end = PhaseEnd::signal_lost;
       return result;
     }
-    Bin& bin = (iteration & OBJECT_BIN_BIT) != 0 ? alt : base;
-    bin.spans += 1;
-    bin.ticks += ticks;
-    if (iteration % OBJECT_ESTIMATE_SPANS != 0 || alt.ticks == 0 || base.ticks == 0) continue;
-
-    rate_alt = line_rate(alt.spans, alt.ticks);
-    result.rate_base = line_rate(base.spans, base.ticks);
-    long double quotient = static_cast<long double>(rate_alt) * result.rate_base /
-                           (static_cast<long double>(result.rate_base) - rate_alt);
-    result.hz_object = static_cast<double>(quotient * result.ht.step);
-    computed = true;
-    result.has_estimate = rates_differ(result.rate_base, rate_alt);
-    if (result.has_estimate) {
-      print_stderr("Object     frequency: %10.6lf MHz\r",
-                   static_cast<double>(static_cast<long double>(result.hz_object) / 1000000));
+    result.end = check_line_span(kind, ticks);
+    if (result.end != PhaseEnd::measured) return result;
+    bin_span(&bins, iteration, ticks);
+    // The stop tests come every 16 spans from the first switch on, also
+    // while a bin is still empty (a register that has had no effect yet).
+    if (iteration % OBJECT_ESTIMATE_SPANS != 0 || iteration < OBJECT_BIN_BIT) continue;
+    if (alt.ticks != 0 && base.ticks != 0) {
+      rate_alt = line_rate(alt.spans, alt.ticks);
+      result.rate_base = line_rate(base.spans, base.ticks);
+      long double quotient = static_cast<long double>(rate_alt) * result.rate_base /
+                             (static_cast<long double>(result.rate_base) - rate_alt);
+      result.hz_object = static_cast<double>(quotient * result.ht.step);
+      computed = true;
+      result.has_estimate = rates_differ(result.rate_base, rate_alt);
+      if (result.has_estimate) {
+        print_stderr("Object     frequency: %10.6lf MHz\r",
+                     static_cast<double>(static_cast<long double>(result.hz_object) / 1000000));
+      }
     }
 
     if (key_waiting()) break;
     if (iteration >= OBJECT_AUTO_STOP_SPANS && auto_stop) break;
   }
 
-  if (!computed) {
-    print_stderr("RASTIMER: the line spans gave no ticks; object frequency not measured.\n");
-    result.end = PhaseEnd::no_value;
-  } else if (!result.has_estimate) {
+  // A line length that never left the base level leaves the alternate bin
+  // empty, and no estimate is made.
+  if (!computed || !result.has_estimate) {
     print_stderr(
         "RASTIMER: the Horizontal Total register (CRTC 00h) had no effect on the line length; "
         "object frequency not measured.\n");

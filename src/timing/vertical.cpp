@@ -2,6 +2,7 @@
 
 #include "hw/pc_hw.h"
 #include "runtime/console.h"
+#include "timing/signal_check.h"
 #include "timing/span_timer.h"
 
 uint32_t rebuild_span(uint16_t reading, uint32_t expected_ticks, int16_t* residual) {
@@ -11,7 +12,7 @@ uint32_t rebuild_span(uint16_t reading, uint32_t expected_ticks, int16_t* residu
   return reading + ((deviation + 0x8000u) & 0xFFFF0000u);
 }
 
-Measured measure_vertical(AdapterKind kind, bool auto_stop) {
+Measured measure_vertical(AdapterKind kind, bool auto_stop, double hz_line) {
   uint16_t span_frames = 1;
   uint32_t frames_counted = 0;
   uint32_t tick_total = 0;
@@ -26,7 +27,19 @@ Measured measure_vertical(AdapterKind kind, bool auto_stop) {
       int16_t residual = 0;
       span_ticks = rebuild_span(reading, expected_ticks, &residual);
       int32_t magnitude = residual < 0 ? -int32_t{residual} : int32_t{residual};
-      if (magnitude > SPAN_TOLERANCE) print_stderr("Problem reading vertikal frequency.\r\n");
+      if (magnitude > SPAN_TOLERANCE) {
+        // A status port that began to change with every read gives spans
+        // of a few ticks, which no mean fits.
+        if (status_changes_every_read(kind)) return {0, report_status_changes_every_read(kind)};
+        print_stderr("Problem reading vertikal frequency.\r\n");
+      }
+    }
+    // A mean of a few ticks (a first frame of nearly 65536 ticks read short)
+    // can rebuild a span below 0, which wraps the total.
+    if (tick_total + span_ticks < tick_total) {
+      print_stderr("RASTIMER: the frame spans' tick total wrapped past 2^32 (a frame of nearly "
+                   "65536 ticks, 18.21 Hz, read short); frame rate not measured; run ended.\n");
+      return {0, PhaseEnd::no_value};
     }
     tick_total += span_ticks;
     frames_counted += span_frames;
@@ -41,6 +54,13 @@ Measured measure_vertical(AdapterKind kind, bool auto_stop) {
     if (key_waiting()) break;
     if (frames_counted >= AUTO_STOP_FRAMES && auto_stop) break;
     if (span_frames < MAX_SPAN_FRAMES) span_frames = static_cast<uint16_t>(span_frames * 2);
+  }
+  if (!frame_is_raster(hz_line, hz_frame)) {
+    if (status_changes_every_read(kind)) return {0, report_status_changes_every_read(kind)};
+    print_stderr("RASTIMER: under %u or over %u lines a frame: no raster (frames at or below "
+                 "18.21 Hz do not fit the counter); frame rate not measured; run ended.\n",
+                 FEWEST_LINES_PER_FRAME, MOST_LINES_PER_FRAME);
+    return {0, PhaseEnd::no_value};
   }
   print_stdout("Vertikal   frequency: %10.6lf  Hz\n", hz_frame);
   return {hz_frame, PhaseEnd::measured};

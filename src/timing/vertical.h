@@ -19,6 +19,7 @@ constexpr uint32_t TICK_TOTAL_LIMIT = 0x80000000u;
 uint32_t rebuild_span(uint16_t reading, uint32_t expected_ticks, int16_t* residual);
 
 // Ends on a waiting key (left in the buffer), after 256 frames with
-// auto_stop, or when the spans add up to 2^31 ticks. A first span of 0 ticks
-// gives no value.
-Measured measure_vertical(AdapterKind kind, bool auto_stop);
+// auto_stop, or when the spans add up to 2^31 ticks. A first span of 0 ticks,
+// a tick total that wrapped, or a frame rate that gives no raster's lines per
+// frame at hz_line gives no value and no result line.
+Measured measure_vertical(AdapterKind kind, bool auto_stop, double hz_line);

@@ -1,0 +1,50 @@
+#include "timing/signal_check.h"
+
+#include "hw/pc_hw.h"
+#include "runtime/console.h"
+
+namespace {
+
+// Reads that must each show the line bit changed.
+constexpr uint8_t TOGGLE_READS = 16;
+
+}  // namespace
+
+bool status_changes_every_read(AdapterKind kind) {
+  uint16_t port = status_port(kind);
+  uint8_t last = port_in(port) & STATUS_LINE_BIT;
+  for (uint8_t read = 0; read < TOGGLE_READS; ++read) {
+    uint8_t bit = port_in(port) & STATUS_LINE_BIT;
+    if (bit == last) return false;
+    last = bit;
+  }
+  return true;
+}
+
+PhaseEnd report_status_changes_every_read(AdapterKind kind) {
+  print_stderr("RASTIMER: status port %03Xh changes its bits with every read, not with a video "
+               "signal; run ended.\n",
+               status_port(kind));
+  return PhaseEnd::signal_lost;
+}
+
+PhaseEnd check_line_span(AdapterKind kind, uint16_t ticks) {
+  // 192 lines cannot last a whole number of 65536 ticks at any line rate a
+  // span can time (above 3495.65 Hz): the counter stands still.
+  if (ticks == 0) {
+    print_stderr("RASTIMER: PIT channel 0 does not count; run ended.\n");
+    return PhaseEnd::no_value;
+  }
+  if (ticks >= SHORTEST_LINE_SPAN) return PhaseEnd::measured;
+  if (status_changes_every_read(kind)) return report_status_changes_every_read(kind);
+  print_stderr("RASTIMER: status port %03Xh gave 192 lines in %u ticks, shorter than any "
+               "monitor's (or below 3495.65 Hz, too slow for the counter); run ended.\n",
+               status_port(kind), ticks);
+  return PhaseEnd::signal_lost;
+}
+
+bool frame_is_raster(double hz_line, double hz_frame) {
+  // extended, as the scan lines of the geometry line are formed
+  long double lines = static_cast<long double>(hz_line) / hz_frame;
+  return lines >= FEWEST_LINES_PER_FRAME && lines <= MOST_LINES_PER_FRAME;
+}
