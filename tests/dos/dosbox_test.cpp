@@ -102,10 +102,13 @@ TEST_F(rastimer_com_in_dosbox, refuses_a_slash_and_an_empty_range_with_status_1)
 
 TEST_P(auto_run, writes_exactly_the_result_lines_with_dosbox_rates) {
   const MachineCase& c = GetParam();
-  DosboxSession session = run(c.machine, {{"auto", false}});
+  DosboxSession session = run(c.machine, {{"auto", true}});
   ASSERT_EQ(session.results.size(), 1u);
   const DosResult& result = session.results[0];
   EXPECT_EQ(result.exit_status, c.object_measured ? 0 : 2);
+  // DOSBox's DOS is no multitasking host.
+  EXPECT_EQ(result.standard_error.find("RASTIMER: under "), std::string::npos)
+      << result.standard_error;
 
   ASSERT_FALSE(result.standard_output.empty());
   EXPECT_EQ(result.standard_output.back(), '\n');
