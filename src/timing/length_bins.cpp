@@ -1,18 +1,24 @@
 #include "timing/length_bins.h"
 
 #include "timing/object_frequency.h"
+#include "timing/span_timer.h"
 
 namespace {
 
 uint32_t distance(uint32_t a, uint32_t b) { return a > b ? a - b : b - a; }
 
+uint32_t mean_of(const Bin& bin) { return bin.ticks / bin.spans; }
+
 bool at_level(const Bin& level, uint16_t ticks) {
-  uint32_t mean = level.ticks / level.spans;
+  uint32_t mean = mean_of(level);
   return distance(ticks, mean) * LENGTH_LEFT_DIVISOR <= mean;
 }
 
-bool same_length(uint16_t a, uint16_t b) {
-  return distance(a, b) * LENGTH_SAME_DIVISOR <= b;
+// gap: the ticks between the two lengths' spans, 192 times the change of one
+// line. A span that caught even one line at the other length is off by
+// gap / 192; one within half of that has the length.
+bool same_length(uint32_t a, uint32_t b, uint32_t gap) {
+  return distance(a, b) * 2 * LINES_PER_SPAN < gap;
 }
 
 void add(Bin* bin, uint16_t ticks) {
@@ -53,12 +59,13 @@ void bin_span(LengthBins* bins, uint16_t iteration, uint16_t ticks) {
     bins->candidate = ticks;
     bins->settle = Settle::candidate;
   } else if (bins->settle == Settle::old_length && first) {
-    if (same_length(ticks, static_cast<uint16_t>(bin->ticks / bin->spans))) add(bin, ticks);
+    uint32_t mean = mean_of(*bin);
+    if (same_length(ticks, mean, distance(mean, mean_of(bins->before)))) add(bin, ticks);
     bins->settle = Settle::settled;
   } else if (bins->settle == Settle::old_length) {
     bins->settle = Settle::settled;  // this span may straddle the change
   } else {
-    if (!same_length(ticks, bins->candidate)) {
+    if (!same_length(ticks, bins->candidate, distance(ticks, mean_of(bins->before)))) {
       bin->spans -= 1;  // the candidate straddled the change
       bin->ticks -= bins->candidate;
     }

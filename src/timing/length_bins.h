@@ -45,9 +45,11 @@ struct LengthBins {
 
 // A span differs from a level when it is more than 1 % off its mean.
 constexpr uint32_t LENGTH_LEFT_DIVISOR = 100;
-// Two spans have one length when they are within 0.1 %: the four samples of
-// a span are each late by less than one poll pass, some 2 ticks at most.
-constexpr uint32_t LENGTH_SAME_DIVISOR = 1000;
+// Two spans have one length when they differ by less than half the change
+// of one line (14 characters: 2.6 ticks on a VGA in mode 3, 4.3 on a CGA),
+// so that a span that caught a single line at the old length is dropped;
+// the four samples of a span are each late by less than one poll pass,
+// which keeps two spans of one length within about 2 ticks.
 
 // Puts the span of this iteration (1 to 65535) where the rule says.
 void bin_span(LengthBins* bins, uint16_t iteration, uint16_t ticks);
