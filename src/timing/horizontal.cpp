@@ -17,6 +17,8 @@ Measured measure_horizontal(AdapterKind kind, bool auto_stop) {
     if (check != PhaseEnd::measured) return {0, check};
     tick_total += ticks;
     if (spans % HORIZONTAL_ESTIMATE_SPANS != 0) continue;
+    check = check_status_port(kind);
+    if (check != PhaseEnd::measured) return {0, check};
 
     hz_line = line_rate(spans, tick_total);
     print_stderr("Horizontal frequency: %10.6lf kHz\r",

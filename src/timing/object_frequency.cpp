@@ -65,6 +65,8 @@ ObjectFrequency measure_object_frequency(AdapterKind kind, bool auto_stop) {
     }
     result.end = check_line_span(kind, ticks);
     if (result.end != PhaseEnd::measured) return result;
+    if (iteration % OBJECT_ESTIMATE_SPANS == 0) result.end = check_status_port(kind);
+    if (result.end != PhaseEnd::measured) return result;
     bin_span(&bins, iteration, ticks);
     // The stop tests come every 16 spans from the first switch on, also
     // while a bin is still empty (a register that has had no effect yet).

@@ -21,7 +21,8 @@ bool status_changes_every_read(AdapterKind kind) {
   return true;
 }
 
-PhaseEnd report_status_changes_every_read(AdapterKind kind) {
+PhaseEnd check_status_port(AdapterKind kind) {
+  if (!status_changes_every_read(kind)) return PhaseEnd::measured;
   print_stderr("RASTIMER: status port %03Xh changes its bits with every read, not with a video "
                "signal; run ended.\n",
                status_port(kind));
@@ -36,7 +37,7 @@ PhaseEnd check_line_span(AdapterKind kind, uint16_t ticks) {
     return PhaseEnd::no_value;
   }
   if (ticks >= SHORTEST_LINE_SPAN) return PhaseEnd::measured;
-  if (status_changes_every_read(kind)) return report_status_changes_every_read(kind);
+  if (check_status_port(kind) != PhaseEnd::measured) return PhaseEnd::signal_lost;
   print_stderr("RASTIMER: status port %03Xh gave 192 lines in %u ticks, shorter than any "
                "monitor's (or below 3495.65 Hz, too slow for the counter); run ended.\n",
                status_port(kind), ticks);

@@ -38,8 +38,11 @@ bool status_changes_every_read(AdapterKind kind);
 // monitor) and the run cannot go on.
 PhaseEnd check_line_span(AdapterKind kind, uint16_t ticks);
 
-// The message for a status port that changes with every read.
-PhaseEnd report_status_changes_every_read(AdapterKind kind);
+// Asks the port itself: measured, or (with the message) a port that changes
+// with every read. The line phases ask every 16 spans and the frame phase
+// after every span, since a slow bus or a virtual machine that traps each
+// read can stretch such a port's spans until they pass for lines.
+PhaseEnd check_status_port(AdapterKind kind);
 
 // Whether hz_line / hz_frame lies within a raster's lines per frame.
 bool frame_is_raster(double hz_line, double hz_frame);

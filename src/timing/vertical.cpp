@@ -20,6 +20,8 @@ Measured measure_vertical(AdapterKind kind, bool auto_stop, double hz_line) {
   while (tick_total < TICK_TOTAL_LIMIT) {
     uint16_t reading = 0;
     if (!frame_span(kind, span_frames, &reading)) return {0, PhaseEnd::signal_lost};
+    PhaseEnd check = check_status_port(kind);
+    if (check != PhaseEnd::measured) return {0, check};
 
     uint32_t span_ticks = reading;
     if (frames_counted != 0) {
@@ -27,12 +29,7 @@ Measured measure_vertical(AdapterKind kind, bool auto_stop, double hz_line) {
       int16_t residual = 0;
       span_ticks = rebuild_span(reading, expected_ticks, &residual);
       int32_t magnitude = residual < 0 ? -int32_t{residual} : int32_t{residual};
-      if (magnitude > SPAN_TOLERANCE) {
-        // A status port that began to change with every read gives spans
-        // of a few ticks, which no mean fits.
-        if (status_changes_every_read(kind)) return {0, report_status_changes_every_read(kind)};
-        print_stderr("Problem reading vertikal frequency.\r\n");
-      }
+      if (magnitude > SPAN_TOLERANCE) print_stderr("Problem reading vertikal frequency.\r\n");
     }
     // A mean of a few ticks (a first frame of nearly 65536 ticks read short)
     // can rebuild a span below 0, which wraps the total.
@@ -56,7 +53,6 @@ Measured measure_vertical(AdapterKind kind, bool auto_stop, double hz_line) {
     if (span_frames < MAX_SPAN_FRAMES) span_frames = static_cast<uint16_t>(span_frames * 2);
   }
   if (!frame_is_raster(hz_line, hz_frame)) {
-    if (status_changes_every_read(kind)) return {0, report_status_changes_every_read(kind)};
     print_stderr("RASTIMER: under %u or over %u lines a frame: no raster (frames at or below "
                  "18.21 Hz do not fit the counter); frame rate not measured; run ended.\n",
                  FEWEST_LINES_PER_FRAME, MOST_LINES_PER_FRAME);
