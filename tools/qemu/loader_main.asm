@@ -1,11 +1,9 @@
 ; The resident part's entry and the run loop. It hooks the vectors, sets the
 ; video mode asked for, sets CR0.EM if asked, waits for a timer tick, then
-; runs the program
-; param_runs times, each time from a fresh copy with a fresh PSP, and logs the
-; machine state around each run (CRT controller register 0x00, the BIOS video
-; mode) on COM2. The machine ends
-; after the last run, or after the first run whose status is not 0, with that
-; status.
+; runs the program param_runs times, each time from a fresh copy with a fresh
+; PSP, and logs the machine state around each run (CRT controller register
+; 0x00, the BIOS video mode) on COM2. The machine ends after the last run, or
+; after the first run whose status is not 0, with that status.
 
 resident_entry:
     cli
@@ -44,8 +42,8 @@ resident_entry:
     cli
 .mode_done:
     ; A PC without a coprocessor, if asked: from here on every x87
-    ; instruction faults. Neither the loader nor the BIOS services the
-    ; program calls use the x87.
+    ; instruction faults. The loader itself uses none; one in a BIOS service
+    ; would end the run the same way, with the BIOS's CS:IP in the log.
     cmp word [param_cr0_em], 0
     je .cr0_done
     mov eax, cr0
