@@ -24,9 +24,9 @@ constexpr uint8_t OPCODE_JB = 0x72;
 std::string why_not_8086(const std::vector<uint8_t>& bytes) {
   size_t at = 0;
   // Prefixes the 8086 has: segment overrides, LOCK, REPNE, REP.
-  while (at < bytes.size() && (bytes[at] == 0x26 || bytes[at] == 0x2E || bytes[at] == 0x36 ||
-                               bytes[at] == 0x3E || bytes[at] == 0xF0 || bytes[at] == 0xF2 ||
-                               bytes[at] == 0xF3)) {
+  while (at < bytes.size() &&
+         (bytes[at] == 0x26 || bytes[at] == 0x2E || bytes[at] == 0x36 || bytes[at] == 0x3E ||
+          bytes[at] == 0xF0 || bytes[at] == 0xF2 || bytes[at] == 0xF3)) {
     ++at;
   }
   if (at >= bytes.size()) return "prefixes with no opcode";
@@ -34,7 +34,8 @@ std::string why_not_8086(const std::vector<uint8_t>& bytes) {
   if (opcode == 0x66 || opcode == 0x67) return "an operand- or address-size prefix (386)";
   if (opcode == 0x64 || opcode == 0x65) return "an FS or GS prefix (386)";
   if (opcode == 0x0F) return "a two-byte opcode (286 and later)";
-  if (opcode >= 0x60 && opcode <= 0x6F) return "pusha, popa, bound, arpl, push or imul immediate, ins or outs (186 and later)";
+  if (opcode >= 0x60 && opcode <= 0x6F)
+    return "pusha, popa, bound, arpl, push or imul immediate, ins or outs (186 and later)";
   if (opcode == 0xC0 || opcode == 0xC1) return "a shift by an immediate count (186)";
   if (opcode == 0xC8 || opcode == 0xC9) return "enter or leave (186)";
   if (opcode >= 0xD8 && opcode <= 0xDF) return "a coprocessor instruction";
@@ -58,23 +59,23 @@ TEST(why_not_8086, tells_8086_instructions_from_later_ones) {
     bool is_8086;
   };
   const Case cases[] = {
-      {{0x9C}, true},                    // pushf
-      {{0x72, 0x13}, true},              // jb
-      {{0xF3, 0xAA}, true},              // rep stosb
-      {{0x26, 0x8B, 0x07}, true},        // mov ax, es:[bx]
-      {{0x8E, 0xD8}, true},              // mov ds, ax
-      {{0xD1, 0xE0}, true},              // shl ax, 1
-      {{0x66, 0x9C}, false},             // pushfd
-      {{0x67, 0x8B, 0x03}, false},       // mov ax, [ebx]
-      {{0xC1, 0xE0, 0x02}, false},       // shl ax, 2
-      {{0x6A, 0x03}, false},             // push 3
-      {{0x60}, false},                   // pusha
-      {{0xC9}, false},                   // leave
-      {{0x0F, 0xB7, 0xE4}, false},       // movzx sp, sp
-      {{0x8E, 0xE0}, false},             // mov fs, ax
-      {{0x2E, 0x66, 0x8B, 0x07}, false}, // a size prefix after a segment override
-      {{0xDB, 0xE3}, false},             // fninit
-      {{0x9B}, false},                   // wait
+      {{0x9C}, true},                     // pushf
+      {{0x72, 0x13}, true},               // jb
+      {{0xF3, 0xAA}, true},               // rep stosb
+      {{0x26, 0x8B, 0x07}, true},         // mov ax, es:[bx]
+      {{0x8E, 0xD8}, true},               // mov ds, ax
+      {{0xD1, 0xE0}, true},               // shl ax, 1
+      {{0x66, 0x9C}, false},              // pushfd
+      {{0x67, 0x8B, 0x03}, false},        // mov ax, [ebx]
+      {{0xC1, 0xE0, 0x02}, false},        // shl ax, 2
+      {{0x6A, 0x03}, false},              // push 3
+      {{0x60}, false},                    // pusha
+      {{0xC9}, false},                    // leave
+      {{0x0F, 0xB7, 0xE4}, false},        // movzx sp, sp
+      {{0x8E, 0xE0}, false},              // mov fs, ax
+      {{0x2E, 0x66, 0x8B, 0x07}, false},  // a size prefix after a segment override
+      {{0xDB, 0xE3}, false},              // fninit
+      {{0x9B}, false},                    // wait
   };
   for (const Case& c : cases) {
     std::string bytes;
