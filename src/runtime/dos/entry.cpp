@@ -13,8 +13,9 @@
 //   8086, 8088, 80186 (and NEC V20/V30): bits 12-15 always read 1: 0xF000.
 //   80286 in real mode: they cannot be set and read 0: 0x0000.
 //   386 and later: IOPL and NT (bits 12-14) take the write and bit 15 reads
-//   0: 0x7000. Under a virtual-8086 monitor IOPL may keep its value, but
-//   bits 12-15 still read neither all 0 nor all 1.
+//   0: 0x7000. In virtual-8086 mode with IOPL 3 (under a memory manager)
+//   POPF leaves IOPL as it is: 0x3000 or 0x7000, still neither all 0 nor
+//   all 1.
 // So a 386 or later is a value from 0x1000 to 0x7000, which one unsigned
 // comparison decides. FLAGS are then put back as found. On an older
 // processor one line goes to standard error and the program ends with
