@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -78,9 +79,9 @@ TEST(why_not_8086, tells_8086_instructions_from_later_ones) {
       {{0x9B}, false},                    // wait
   };
   for (const Case& c : cases) {
-    std::string bytes;
-    for (uint8_t b : c.bytes) bytes += " " + std::to_string(b);
-    SCOPED_TRACE(bytes);
+    std::ostringstream bytes;
+    for (uint8_t b : c.bytes) bytes << std::hex << " " << unsigned{b};
+    SCOPED_TRACE(bytes.str());
     EXPECT_EQ(why_not_8086(c.bytes).empty(), c.is_8086) << why_not_8086(c.bytes);
   }
 }
