@@ -50,3 +50,11 @@ TEST(render_markdown, escapes_pipes_and_aligns_numbers_right) {
             "| c\\|d | inf | - |\n"
             "\n[a] a note\n");
 }
+
+TEST(render_json, a_number_goes_without_its_plus_sign) {
+  Table t;
+  t.json_name = "rows";
+  t.columns = {{"ppm", "ppm", true, true, true}};
+  t.rows = {{number_cell("+3.1")}, {number_cell("-20.3")}};
+  EXPECT_EQ(render_json(t), "{\n  \"rows\": [\n    {\"ppm\": 3.1},\n    {\"ppm\": -20.3}\n  ],\n  \"notes\": []\n}\n");
+}

@@ -10,5 +10,9 @@ int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   int status = report_main(args, std::cin, std::cout, std::cerr);
   std::cout.flush();
-  return std::cout ? status : REPORT_NOT_A_RESULT_FILE;
+  if (!std::cout) {
+    std::cerr << "rastimer-report: standard output could not be written\n";
+    return REPORT_NOT_A_RESULT_FILE;
+  }
+  return status;
 }

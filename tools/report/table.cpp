@@ -65,7 +65,8 @@ std::string json_string(const std::string& s) {
 std::string json_value(const Cell& cell) {
   switch (cell.type) {
     case Cell::Type::missing: return "null";
-    case Cell::Type::number: return cell.text;
+    // A JSON number has no plus sign.
+    case Cell::Type::number: return cell.text[0] == '+' ? cell.text.substr(1) : cell.text;
     case Cell::Type::list: {
       std::string out = "[";
       for (size_t i = 0; i < cell.items.size(); ++i) {
@@ -139,8 +140,8 @@ std::string render_markdown(const Table& t) {
     for (size_t c : cols) out += concat(" ", escaped(shown(row[c])), " |");
     out += "\n";
   }
-  if (!t.notes.empty()) out += "\n";
-  for (const std::string& note : t.notes) out += note + "\n";
+  // Each note a paragraph of its own.
+  for (const std::string& note : t.notes) out += concat("\n", note, "\n");
   return out;
 }
 
