@@ -4,9 +4,10 @@
 #
 #   run-com.sh --com FILE --out DIR [--vga precise|dumb|cirrus] [--windows]
 #              [--args TEXT] [--stdout file|device]
-#              [--keys TICK:WORD,...] [--mode HEX] [--runs N] [--timeout SECONDS]
+#              [--keys TICK:WORD,...] [--mode HEX] [--runs N] [--cr0-em]
+#              [--timeout SECONDS]
 #
-# --windows and the options from --args to --runs are those of
+# --windows and the options from --args to --cr0-em are those of
 # build-image.sh. --vga chooses the VGA: QEMU's standard VGA with its precise
 # retrace model (the default), the same with its default model ("dumb",
 # whose status bits flip at every read), or the Cirrus VGA, which has no
@@ -24,6 +25,7 @@
 #              123 the boot disk could not be read
 #              124 the run took longer than --timeout
 #              125 QEMU ended without a status from the loader
+#              126 an x87 instruction with CR0.EM set (int 7; --cr0-em)
 #   qemu     QEMU's own messages
 # The script's exit code is 0 when it could run QEMU at all, whatever the
 # program's status.
@@ -63,6 +65,7 @@ while [ $# -gt 0 ]; do
     --com | --args | --stdout | --keys | --mode | --runs)
       [ $# -ge 2 ] || usage
       image_args+=("$1" "$2"); shift 2 ;;
+    --cr0-em) image_args+=("$1"); shift ;;
     *) usage ;;
   esac
 done
