@@ -43,16 +43,13 @@ Extended quiet(Extended x) {
 }
 
 // The NaN an x87 passes on when an operand is NaN: a quiet NaN before a
-// signalling one; of two of the same kind the one with the larger
-// significand, and of two equal ones the positive one; made quiet.
+// signalling one, and of two of the same kind the one with the larger
+// significand (the quiet bit, bit 62, decides the first rule in the same
+// comparison); of two equal ones the positive one; made quiet.
 Extended nan_result(const Extended& a, const Extended& b) {
-  if (!is_nan(b)) return quiet(a);
-  if (!is_nan(a)) return quiet(b);
-  bool a_quiet = (a.significand & QUIET_BIT) != 0;
-  bool b_quiet = (b.significand & QUIET_BIT) != 0;
-  if (a_quiet != b_quiet) return a_quiet ? a : b;
-  if (a.significand != b.significand) return quiet(a.significand > b.significand ? a : b);
-  return quiet(a.negative ? b : a);
+  bool take_a = !is_nan(b) || (is_nan(a) && (a.significand > b.significand ||
+                                               (a.significand == b.significand && !a.negative)));
+  return quiet(take_a ? a : b);
 }
 
 uint16_t leading_zeros(uint64_t value) {
@@ -80,21 +77,14 @@ Extended packed(bool negative, uint64_t significand, int32_t exponent) {
 }
 
 // Shifts the 128-bit high:low right, folding every bit shifted out of low
-// into its lowest bit.
+// into its lowest bit. One bit a step: the code stays small, and the
+// program's shifts are short (11 bits for every rounding to double).
 void shift_right_sticky(uint64_t& high, uint64_t& low, uint32_t count) {
   if (count > 128) count = 128;
-  bool sticky = false;
-  for (; count >= 64; count -= 64) {
-    sticky = sticky || low != 0;
-    low = high;
-    high = 0;
+  for (; count > 0; --count) {
+    low = (low >> 1) | (low & 1) | (high << 63);
+    high >>= 1;
   }
-  if (count > 0) {
-    sticky = sticky || (low << (64 - count)) != 0;
-    low = (low >> count) | (high << (64 - count));
-    high >>= count;
-  }
-  if (sticky) low |= 1;
 }
 
 // Round to nearest, ties to even: is the part below the last kept bit, held
@@ -140,6 +130,14 @@ void multiply_64(uint64_t a, uint64_t b, uint64_t& high, uint64_t& low) {
   high = p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32);
 }
 
+// -1, 0 or 1 as |a| is below, equal to or above |b|, for values that are not
+// NaN: the encoding orders magnitudes, exponent first, then significand.
+int8_t magnitude_order(const Extended& a, const Extended& b) {
+  if (a.exponent != b.exponent) return a.exponent < b.exponent ? -1 : 1;
+  if (a.significand != b.significand) return a.significand < b.significand ? -1 : 1;
+  return 0;
+}
+
 // a + b, with the sign of b given apart so that a subtraction leaves a NaN
 // in b as it was.
 Extended add_signed(const Extended& a, const Extended& b, bool b_negative) {
@@ -156,49 +154,56 @@ Extended add_signed(const Extended& a, const Extended& b, bool b_negative) {
   }
   if (is_zero(a)) return {b.significand, b.exponent, b_negative};
 
-  Unpacked x = unpack(a);
-  Unpacked y = unpack(b);
-  bool negative = a.negative;
   // x is the larger magnitude, and gives the sign of a non-zero result.
-  if (y.exponent > x.exponent || (y.exponent == x.exponent && y.significand > x.significand)) {
-    Unpacked swapped = x;
-    x = y;
-    y = swapped;
-    negative = b_negative;
-  }
+  bool b_larger = magnitude_order(b, a) > 0;
+  Unpacked x = unpack(b_larger ? b : a);
+  Unpacked y = unpack(b_larger ? a : b);
+  bool negative = b_larger ? b_negative : a.negative;
   uint64_t high = y.significand;
   uint64_t low = 0;
   shift_right_sticky(high, low, static_cast<uint32_t>(x.exponent - y.exponent));
 
+  uint64_t result = 0;
   if (a.negative == b_negative) {
-    uint64_t sum = x.significand + high;
-    if (sum < high) {
+    result = x.significand + high;
+    if (result < high) {
       // A carry out of bit 63: one bit more, moved down into low.
-      low = (low >> 1) | (low & 1) | (sum << 63);
-      sum = (sum >> 1) | TOP_BIT;
+      shift_right_sticky(result, low, 1);
+      result |= TOP_BIT;
       ++x.exponent;
     }
-    return round_pack(negative, sum, low, x.exponent);
+  } else {
+    // x.significand:0 - high:low. Only an exponent difference of 0 or 1 can
+    // cancel more than one leading bit, and those shifts lose nothing, so
+    // the folded-in bit never climbs near the rounding point.
+    result = x.significand - high - (low != 0 ? 1u : 0u);
+    low = 0 - low;
+    if (result == 0 && low == 0) return zero(false);
+    for (; (result & TOP_BIT) == 0; --x.exponent) {
+      result = (result << 1) | (low >> 63);
+      low <<= 1;
+    }
   }
+  return round_pack(negative, result, low, x.exponent);
+}
 
-  // x.significand:0 - high:low. Only an exponent difference of 0 or 1 can
-  // cancel more than one leading bit, and those shifts lose nothing, so the
-  // folded-in bit never climbs near the rounding point.
-  uint64_t difference_low = 0 - low;
-  uint64_t difference = x.significand - high - (low != 0 ? 1u : 0u);
-  if (difference == 0 && difference_low == 0) return zero(false);
-  if (difference == 0) {
-    difference = difference_low;
-    difference_low = 0;
-    x.exponent -= 64;
+// The result of a * b or a / b when an operand is NaN, infinite or zero: b
+// scales as an infinity or as a zero (for a divisor, zero and infinity
+// swap). Returns false when both operands are finite and non-zero.
+bool scaling_special(const Extended& a, const Extended& b, bool b_infinite, bool b_zero, Extended& result) {
+  bool negative = a.negative != b.negative;
+  if (is_nan(a) || is_nan(b)) {
+    result = nan_result(a, b);
+  } else if ((is_infinity(a) && b_zero) || (is_zero(a) && b_infinite)) {
+    result = indefinite();
+  } else if (is_infinity(a) || b_infinite) {
+    result = infinity(negative);
+  } else if (is_zero(a) || b_zero) {
+    result = zero(negative);
+  } else {
+    return false;
   }
-  uint16_t shift = leading_zeros(difference);
-  if (shift > 0) {
-    difference = (difference << shift) | (difference_low >> (64 - shift));
-    difference_low <<= shift;
-    x.exponent -= shift;
-  }
-  return round_pack(negative, difference, difference_low, x.exponent);
+  return true;
 }
 
 // -1, 0 or 1 as a is below, equal to or above b; UNORDERED with a NaN.
@@ -207,14 +212,28 @@ int8_t compare(const Extended& a, const Extended& b) {
   if (is_nan(a) || is_nan(b)) return UNORDERED;
   if (is_zero(a) && is_zero(b)) return 0;
   if (a.negative != b.negative) return a.negative ? -1 : 1;
-  // The encoding orders magnitudes: exponent first, then significand.
-  int8_t magnitude = 0;
-  if (a.exponent != b.exponent) {
-    magnitude = a.exponent < b.exponent ? -1 : 1;
-  } else if (a.significand != b.significand) {
-    magnitude = a.significand < b.significand ? -1 : 1;
-  }
+  int8_t magnitude = magnitude_order(a, b);
   return a.negative ? static_cast<int8_t>(-magnitude) : magnitude;
+}
+
+// A float or a double from its bits at the top of a 64-bit word: the sign
+// bit, an exponent field of exponent_bits, then the fraction.
+Extended from_binary(uint64_t bits, uint16_t exponent_bits, uint16_t bias) {
+  bool negative = (bits >> 63) != 0;
+  uint16_t field_max = static_cast<uint16_t>((1u << exponent_bits) - 1);
+  uint16_t biased = static_cast<uint16_t>((bits << 1) >> (64 - exponent_bits));
+  // The fraction, its top bit moved to bit 62, just below the integer bit.
+  uint64_t fraction = (bits << (exponent_bits + 1)) >> 1;
+  if (biased == field_max) {
+    if (fraction == 0) return infinity(negative);
+    return {TOP_BIT | QUIET_BIT | fraction, EXT_EXPONENT_MAX, negative};
+  }
+  if (biased == 0 && fraction == 0) return zero(negative);
+  // A subnormal has the smallest normal's scale and no integer bit.
+  uint64_t integer = biased == 0 ? fraction : fraction | TOP_BIT;
+  int32_t scale = biased == 0 ? 1 : biased;
+  Unpacked u = normalised(integer, int32_t{EXT_EXPONENT_BIAS} + scale - bias);
+  return packed(negative, u.significand, u.exponent);
 }
 
 }  // namespace
@@ -236,51 +255,22 @@ Extended ext_from_u32(uint32_t value) {
 }
 
 Extended ext_from_float(float value) {
-  uint32_t bits = __builtin_bit_cast(uint32_t, value);
-  bool negative = (bits >> 31) != 0;
-  uint16_t biased = static_cast<uint16_t>((bits >> 23) & 0xFF);
-  uint64_t fraction = bits & 0x7FFFFFu;
-  if (biased == 0xFF) {
-    if (fraction == 0) return infinity(negative);
-    return {TOP_BIT | QUIET_BIT | (fraction << 40), EXT_EXPONENT_MAX, negative};
-  }
-  if (biased == 0 && fraction == 0) return zero(negative);
-  // value = integer * 2^(scale - 127 - 23); a subnormal has the smallest
-  // normal's scale.
-  uint64_t integer = biased == 0 ? fraction : fraction | 0x800000u;
-  int32_t scale = biased == 0 ? 1 : biased;
-  Unpacked u = normalised(integer, INTEGER_EXPONENT + scale - 150);
-  return packed(negative, u.significand, u.exponent);
+  // Moved up to the top of a double's bits: the same sign, fraction and
+  // exponent field, in a narrower field.
+  uint64_t bits = uint64_t{__builtin_bit_cast(uint32_t, value)} << 32;
+  return from_binary(bits, 8, 127);
 }
 
-Extended ext_from_double(double value) {
-  uint64_t bits = __builtin_bit_cast(uint64_t, value);
-  bool negative = (bits >> 63) != 0;
-  uint16_t biased = static_cast<uint16_t>((bits >> 52) & DOUBLE_EXPONENT_MAX);
-  uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
-  if (biased == DOUBLE_EXPONENT_MAX) {
-    if (fraction == 0) return infinity(negative);
-    return {TOP_BIT | QUIET_BIT | (fraction << 11), EXT_EXPONENT_MAX, negative};
-  }
-  if (biased == 0 && fraction == 0) return zero(negative);
-  uint64_t integer = biased == 0 ? fraction : fraction | (uint64_t{1} << 52);
-  int32_t scale = biased == 0 ? 1 : biased;
-  Unpacked u = normalised(integer, INTEGER_EXPONENT + scale - 1075);
-  return packed(negative, u.significand, u.exponent);
-}
+Extended ext_from_double(double value) { return from_binary(__builtin_bit_cast(uint64_t, value), 11, 1023); }
 
-Extended ext_add(Extended a, Extended b) { return add_signed(a, b, b.negative); }
+Extended ext_add(const Extended& a, const Extended& b) { return add_signed(a, b, b.negative); }
 
-Extended ext_sub(Extended a, Extended b) { return add_signed(a, b, !b.negative); }
+Extended ext_sub(const Extended& a, const Extended& b) { return add_signed(a, b, !b.negative); }
 
-Extended ext_mul(Extended a, Extended b) {
+Extended ext_mul(const Extended& a, const Extended& b) {
   bool negative = a.negative != b.negative;
-  if (is_nan(a) || is_nan(b)) return nan_result(a, b);
-  if (is_infinity(a) || is_infinity(b)) {
-    if (is_zero(a) || is_zero(b)) return indefinite();
-    return infinity(negative);
-  }
-  if (is_zero(a) || is_zero(b)) return zero(negative);
+  Extended special{};
+  if (scaling_special(a, b, is_infinity(b), is_zero(b), special)) return special;
 
   Unpacked x = unpack(a);
   Unpacked y = unpack(b);
@@ -297,13 +287,11 @@ Extended ext_mul(Extended a, Extended b) {
   return round_pack(negative, high, low, exponent);
 }
 
-Extended ext_div(Extended a, Extended b) {
+Extended ext_div(const Extended& a, const Extended& b) {
   bool negative = a.negative != b.negative;
-  if (is_nan(a) || is_nan(b)) return nan_result(a, b);
-  if (is_infinity(a)) return is_infinity(b) ? indefinite() : infinity(negative);
-  if (is_infinity(b)) return zero(negative);
-  if (is_zero(b)) return is_zero(a) ? indefinite() : infinity(negative);
-  if (is_zero(a)) return zero(negative);
+  Extended special{};
+  // Dividing by zero scales as multiplying by infinity, and the other way round.
+  if (scaling_special(a, b, is_zero(b), is_infinity(b), special)) return special;
 
   Unpacked x = unpack(a);
   Unpacked y = unpack(b);
@@ -335,19 +323,20 @@ Extended ext_div(Extended a, Extended b) {
   return round_pack(negative, quotient, below, exponent);
 }
 
-Extended ext_abs(Extended a) {
-  a.negative = false;
-  return a;
-}
+Extended ext_abs(const Extended& a) { return {a.significand, a.exponent, false}; }
 
-bool ext_less(Extended a, Extended b) { return compare(a, b) == -1; }
+bool ext_less(const Extended& a, const Extended& b) { return compare(a, b) == -1; }
 
-bool ext_less_equal(Extended a, Extended b) {
+bool ext_less_equal(const Extended& a, const Extended& b) {
   int8_t order = compare(a, b);
   return order == -1 || order == 0;
 }
 
-double ext_to_double(Extended a) {
+double ext_quotient(double dividend, double divisor) {
+  return ext_to_double(ext_div(ext_from_double(dividend), ext_from_double(divisor)));
+}
+
+double ext_to_double(const Extended& a) {
   uint64_t bits = 0;
   if (a.exponent == EXT_EXPONENT_MAX) {
     // Infinity, or a NaN that keeps the top 52 bits of its fraction and is
@@ -376,7 +365,7 @@ double ext_to_double(Extended a) {
   return __builtin_bit_cast(double, bits);
 }
 
-int64_t ext_to_i64_toward_zero(Extended a) {
+int64_t ext_to_i64_toward_zero(const Extended& a) {
   if (a.exponent >= INTEGER_EXPONENT) return INT64_MIN;
   if (a.exponent < EXT_EXPONENT_BIAS) return 0;
   uint64_t magnitude = a.significand >> (INTEGER_EXPONENT - a.exponent);

@@ -29,21 +29,23 @@ Extended ext_from_float(float value);
 Extended ext_from_double(double value);
 
 // FADD, FSUB, FMUL, FDIV.
-Extended ext_add(Extended a, Extended b);
-Extended ext_sub(Extended a, Extended b);
-Extended ext_mul(Extended a, Extended b);
-Extended ext_div(Extended a, Extended b);
+Extended ext_add(const Extended& a, const Extended& b);
+Extended ext_sub(const Extended& a, const Extended& b);
+Extended ext_mul(const Extended& a, const Extended& b);
+Extended ext_div(const Extended& a, const Extended& b);
 // FABS: clears the sign, of a NaN too.
-Extended ext_abs(Extended a);
+Extended ext_abs(const Extended& a);
 
 // a < b and a <= b; false when either is NaN; -0 equals +0.
-bool ext_less(Extended a, Extended b);
-bool ext_less_equal(Extended a, Extended b);
+bool ext_less(const Extended& a, const Extended& b);
+bool ext_less_equal(const Extended& a, const Extended& b);
 
 // FST m64: one rounding of the 64-bit significand to 53 bits, to a
 // subnormal below 2^-1022 and to infinity past the largest double.
-double ext_to_double(Extended a);
+double ext_to_double(const Extended& a);
+// FLD m64, FDIV m64, FST m64: a quotient of two doubles rounded to double.
+double ext_quotient(double dividend, double divisor);
 // FISTP m64 with the rounding control at chop: truncation toward zero. A
 // value of 2^63 or more in magnitude, an infinity or a NaN gives the
 // integer indefinite, -2^63.
-int64_t ext_to_i64_toward_zero(Extended a);
+int64_t ext_to_i64_toward_zero(const Extended& a);

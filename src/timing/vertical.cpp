@@ -2,6 +2,7 @@
 
 #include "hw/pc_hw.h"
 #include "runtime/console.h"
+#include "runtime/extended.h"
 #include "timing/span_timer.h"
 
 uint32_t rebuild_span(uint16_t reading, uint32_t expected_ticks, int16_t* residual) {
@@ -35,7 +36,8 @@ Measured measure_vertical(AdapterKind kind, bool auto_stop) {
       print_stderr("RASTIMER: a frame span read 0 ticks; frame rate not measured; run ended.\n");
       return {0, PhaseEnd::no_value};
     }
-    hz_frame = static_cast<double>(static_cast<long double>(frames_counted) * PIT_HZ / tick_total);
+    Extended frames_by_pit_hz = ext_mul(ext_from_u32(frames_counted), ext_from_double(PIT_HZ));
+    hz_frame = ext_to_double(ext_div(frames_by_pit_hz, ext_from_u32(tick_total)));
     print_stderr("Vertikal   frequency: %10.6lf  Hz\r", hz_frame);
 
     if (key_waiting()) break;

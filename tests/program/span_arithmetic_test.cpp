@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runtime/extended.h"
 #include "timing/span_timer.h"
 #include "timing/vertical.h"
 
@@ -25,7 +26,10 @@ TEST(span_constants, have_their_exact_bits) {
   uint32_t k_bits = 0;
   std::memcpy(&k_bits, &K_LINE, sizeof k_bits);
   EXPECT_EQ(k_bits, 0x4D5A7A64u);
-  EXPECT_EQ(static_cast<long double>(K_LINE), 64.0L * 3579545);
+  Extended k_line = ext_from_float(K_LINE);
+  Extended exact = ext_from_u32(64u * 3579545u);
+  EXPECT_EQ(k_line.significand, exact.significand);
+  EXPECT_EQ(k_line.exponent, exact.exponent);
 }
 
 TEST(line_rate, worked_value) {
