@@ -18,18 +18,6 @@ constexpr Extended VALUE_HIGH = {0xFE40000000000000ull, EXT_EXPONENT_BIAS + 7, f
 constexpr Extended QUARTER = {uint64_t{1} << 63, EXT_EXPONENT_BIAS - 2, false};             // 0.25
 constexpr Extended HALF = {uint64_t{1} << 63, EXT_EXPONENT_BIAS - 1, false};                // 0.5
 
-// *hz_object = (rate_alt x rate_base) / (rate_base - rate_alt) x step, the
-// quotient kept to 64 bits until the last product. Returns whether the
-// rates differ by HT_MIN_EFFECT of rate_base or more.
-bool object_clock(double rate_base, double rate_alt, uint8_t step, double* hz_object) {
-  Extended base = ext_from_double(rate_base);
-  Extended alt = ext_from_double(rate_alt);
-  Extended difference = ext_sub(base, alt);
-  Extended quotient = ext_div(ext_mul(alt, base), difference);
-  *hz_object = ext_to_double(ext_mul(quotient, ext_from_u16(step)));
-  return ext_less_equal(ext_mul(HT_MIN_EFFECT, base), ext_abs(difference));
-}
-
 }  // namespace
 
 HorizontalTotals horizontal_totals(uint8_t ht_found) {
@@ -101,6 +89,15 @@ ObjectFrequency measure_object_frequency(AdapterKind kind, bool auto_stop) {
     result.end = PhaseEnd::measured;
   }
   return result;
+}
+
+bool object_clock(double rate_base, double rate_alt, uint8_t step, double* hz_object) {
+  Extended base = ext_from_double(rate_base);
+  Extended alt = ext_from_double(rate_alt);
+  Extended difference = ext_sub(base, alt);
+  Extended quotient = ext_div(ext_mul(alt, base), difference);
+  *hz_object = ext_to_double(ext_mul(quotient, ext_from_u16(step)));
+  return ext_less_equal(ext_mul(HT_MIN_EFFECT, base), ext_abs(difference));
 }
 
 uint8_t horizontal_total_to_restore(const ObjectFrequency& object, double hz_line) {

@@ -39,6 +39,11 @@ struct ObjectFrequency {
   PhaseEnd end;
 };
 
+// *hz_object = (rate_alt x rate_base) / (rate_base - rate_alt) x step, the
+// quotient kept to 64 bits until the last product is rounded to double.
+// Returns whether the rates differ by HT_MIN_EFFECT of rate_base or more.
+bool object_clock(double rate_base, double rate_alt, uint8_t step, double* hz_object);
+
 // Leaves register 0x00 at the last value written and bit 7 of register 0x11
 // cleared; a key that ended the loop stays in the buffer.
 ObjectFrequency measure_object_frequency(AdapterKind kind, bool auto_stop);

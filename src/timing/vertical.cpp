@@ -12,6 +12,11 @@ uint32_t rebuild_span(uint16_t reading, uint32_t expected_ticks, int16_t* residu
   return reading + ((deviation + 0x8000u) & 0xFFFF0000u);
 }
 
+double frame_rate(uint32_t frames, uint32_t ticks) {
+  Extended frames_by_pit_hz = ext_mul(ext_from_u32(frames), ext_from_double(PIT_HZ));
+  return ext_to_double(ext_div(frames_by_pit_hz, ext_from_u32(ticks)));
+}
+
 Measured measure_vertical(AdapterKind kind, bool auto_stop) {
   uint16_t span_frames = 1;
   uint32_t frames_counted = 0;
@@ -36,8 +41,7 @@ Measured measure_vertical(AdapterKind kind, bool auto_stop) {
       print_stderr("RASTIMER: a frame span read 0 ticks; frame rate not measured; run ended.\n");
       return {0, PhaseEnd::no_value};
     }
-    Extended frames_by_pit_hz = ext_mul(ext_from_u32(frames_counted), ext_from_double(PIT_HZ));
-    hz_frame = ext_to_double(ext_div(frames_by_pit_hz, ext_from_u32(tick_total)));
+    hz_frame = frame_rate(frames_counted, tick_total);
     print_stderr("Vertikal   frequency: %10.6lf  Hz\r", hz_frame);
 
     if (key_waiting()) break;

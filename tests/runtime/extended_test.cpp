@@ -17,10 +17,10 @@
 
 #include "runtime/extended.h"
 
-namespace {
+// The reference is the host's long double, which must be the x87's format.
+#if (defined(__x86_64__) || defined(__i386__)) && __LDBL_MANT_DIG__ == 64
 
-static_assert(sizeof(long double) >= 10 && std::numeric_limits<long double>::digits == 64,
-              "the reference is the x87's 80-bit format");
+namespace {
 
 constexpr uint32_t PAIRS = 10'000'000;
 constexpr uint64_t TOP = uint64_t{1} << 63;
@@ -560,3 +560,9 @@ TEST(ext_to_i64_toward_zero, truncates_and_gives_the_indefinite_out_of_range) {
     EXPECT_EQ(ext_to_i64_toward_zero(x), want) << hex(x);
   }
 }
+
+#else
+
+TEST(ext_add, matches_the_x87) { GTEST_SKIP() << "the host's long double is not the x87's format"; }
+
+#endif
