@@ -53,6 +53,9 @@ Extended nan_result(const Extended& a, const Extended& b) {
 }
 
 uint16_t leading_zeros(uint64_t value) {
+  // Normal values, doubles and floats have none: the search below costs some
+  // 150 instructions in 16-bit code.
+  if ((value & TOP_BIT) != 0) return 0;
   uint16_t count = 0;
   for (uint16_t step = 32; step > 0; step = static_cast<uint16_t>(step >> 1)) {
     if ((value >> (64 - step)) == 0) {
@@ -296,21 +299,22 @@ Extended ext_div(const Extended& a, const Extended& b) {
   Unpacked x = unpack(a);
   Unpacked y = unpack(b);
   int32_t exponent = x.exponent - y.exponent + EXT_EXPONENT_BIAS;
-  uint64_t remainder = x.significand;
   // The first quotient bit is worth 1 when the dividend's significand is at
-  // least the divisor's, else 1/2.
+  // least the divisor's, else 1/2; it is 1 either way.
+  uint64_t remainder = x.significand;
   bool doubled = remainder < y.significand;
-  if (doubled) --exponent;
-  // Long division, one bit a step: 64 quotient bits and the rounding bit.
-  // The remainder stays below the divisor; doubled, it needs a 65th bit.
-  uint64_t quotient = 0;
+  if (doubled) {
+    --exponent;
+    remainder <<= 1;  // loses bit 64, which the subtraction takes back
+  }
+  remainder -= y.significand;
+  // Long division, one bit a step: 63 more quotient bits and the rounding
+  // bit. The remainder stays below the divisor; doubled, it needs a 65th bit.
+  uint64_t quotient = 1;
   bool half = false;
-  for (uint16_t step = 0; step < 65; ++step) {
-    bool carry = false;
-    if (step > 0 || doubled) {
-      carry = (remainder & TOP_BIT) != 0;
-      remainder <<= 1;
-    }
+  for (uint16_t step = 1; step < 65; ++step) {
+    bool carry = (remainder & TOP_BIT) != 0;
+    remainder <<= 1;
     bool bit = carry || remainder >= y.significand;
     if (bit) remainder -= y.significand;
     if (step < 64) {
