@@ -355,9 +355,10 @@ double ext_to_double(const Extended& a) {
     if (exponent >= DOUBLE_EXPONENT_MAX) {
       bits = DOUBLE_INFINITY_BITS;
     } else {
-      uint64_t kept = u.significand;
-      uint64_t below = 0;
-      shift_right_sticky(kept, below, static_cast<uint32_t>(exponent > 0 ? 11 : 12 - exponent));
+      // 53 bits kept of a normal double, fewer of a subnormal.
+      uint64_t kept = u.significand >> 11;
+      uint64_t below = u.significand << 53;
+      if (exponent <= 0) shift_right_sticky(kept, below, static_cast<uint32_t>(1 - exponent));
       if (rounds_up(kept, below)) ++kept;
       // A normal double's stored exponent is one less than the biased one,
       // because the integer bit (bit 52) of kept adds one. A carry of the
