@@ -201,14 +201,12 @@ long double reference(Operation op, long double a, long double b) {
   return 0;
 }
 
-// Values the program computes with: spans, tick totals, K_LINE, PIT_HZ, line
-// and frame rates, their products and differences, the divisors 1000 and
-// 10^6, the ratio constant and the quarter-character bounds.
 struct Pair {
   Extended a;
   Extended b;
 };
 
+// A line rate of 1 to 65535 spans of 3000 to 63000 ticks each.
 double line_rate_like(Random& r) {
   uint32_t spans = 1 + r.below(65535);
   uint32_t ticks_each = 3000 + r.below(60000);
@@ -216,6 +214,9 @@ double line_rate_like(Random& r) {
   return static_cast<double>(rate);
 }
 
+// Values the program computes with: spans, tick totals, K_LINE, PIT_HZ, line
+// and frame rates, their products and differences, the divisors 1000 and
+// 10^6, the ratio constant and the quarter-character bounds.
 Pair program_pair(Random& r, Operation op) {
   const double pit_hz = 1193181.6666666667;
   const float k_line = 229090880.0f;
