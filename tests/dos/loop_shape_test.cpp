@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr uintmax_t COM_SIZE_GOAL = 12 * 1024;
+constexpr uintmax_t COM_SIZE_GOAL = 16 * 1024;
 struct Image {
   std::vector<Symbol> symbols;
   Code code;
