@@ -6,6 +6,7 @@
 
 #include <stdint.h>
 
+#include "runtime/extended.h"
 #include "timing/adapter_kind.h"
 #include "timing/phase_end.h"
 
@@ -16,8 +17,8 @@ constexpr uint16_t OBJECT_AUTO_STOP_SPANS = 4096;
 constexpr uint16_t OBJECT_BIN_BIT = 32;
 // Two line rates closer than this (relative) mean the register changed
 // nothing: the smallest real change is 7 characters in 262, 2.7 %; the noise
-// of the rates is below 0.01 %.
-constexpr long double HT_MIN_EFFECT = 0.005L;
+// of the rates is below 0.01 %. 0.005 to 64 bits: 0xA3D70A3D70A3D70A x 2^-71.
+constexpr Extended HT_MIN_EFFECT = {0xA3D70A3D70A3D70Aull, EXT_EXPONENT_BIAS - 8, false};
 
 struct HorizontalTotals {
   uint8_t base;
@@ -39,6 +40,11 @@ struct ObjectFrequency {
   HorizontalTotals ht;
   PhaseEnd end;
 };
+
+// *hz_object = (rate_alt x rate_base) / (rate_base - rate_alt) x step, the
+// quotient kept to 64 bits until the last product is rounded to double.
+// Returns whether the rates differ by HT_MIN_EFFECT of rate_base or more.
+bool object_clock(double rate_base, double rate_alt, uint8_t step, double* hz_object);
 
 // Leaves register 0x00 at the last value written and, where register 0x11
 // reads back, its bit 7 cleared; a key that ended the loop stays in the buffer.

@@ -2,6 +2,7 @@
 
 #include "hw/pc_hw.h"
 #include "runtime/console.h"
+#include "runtime/extended.h"
 
 namespace {
 
@@ -38,14 +39,16 @@ PhaseEnd check_line_span(AdapterKind kind, uint16_t ticks) {
   }
   if (ticks >= SHORTEST_LINE_SPAN) return PhaseEnd::measured;
   if (check_status_port(kind) != PhaseEnd::measured) return PhaseEnd::signal_lost;
-  print_stderr("RASTIMER: status port %03Xh gave 192 lines in %u ticks, shorter than any "
-               "monitor's (or below 3495.65 Hz, too slow for the counter); run ended.\n",
+  print_stderr("RASTIMER: status port %03Xh: 192 lines in %u ticks, too short for a monitor "
+               "(or slower than 3495.65 Hz); run ended.\n",
                status_port(kind), ticks);
   return PhaseEnd::signal_lost;
 }
 
 bool frame_is_raster(double hz_line, double hz_frame) {
-  // extended, as the scan lines of the geometry line are formed
-  long double lines = static_cast<long double>(hz_line) / hz_frame;
-  return lines >= FEWEST_LINES_PER_FRAME && lines <= MOST_LINES_PER_FRAME;
+  // The quotient as the scan lines of the geometry line are formed; a NaN
+  // passes neither comparison.
+  Extended lines = ext_div(ext_from_double(hz_line), ext_from_double(hz_frame));
+  return ext_less_equal(ext_from_u16(FEWEST_LINES_PER_FRAME), lines) &&
+         ext_less_equal(lines, ext_from_u16(MOST_LINES_PER_FRAME));
 }

@@ -3,6 +3,7 @@
 #include "hw/pc_hw.h"
 #include "hw/pit.h"
 #include "runtime/console.h"
+#include "runtime/extended.h"
 
 namespace {
 
@@ -119,4 +120,9 @@ bool frame_span(AdapterKind kind, uint16_t frames, uint16_t* ticks) {
 
   *ticks = span_value(t0, t1, t2, t3);
   return true;
+}
+
+double line_rate(uint32_t spans, uint32_t ticks) {
+  Extended lines_by_pit_hz = ext_mul(ext_from_u32(spans), ext_from_float(K_LINE));
+  return ext_to_double(ext_div(lines_by_pit_hz, ext_from_u32(ticks)));
 }

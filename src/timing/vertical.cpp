@@ -2,6 +2,7 @@
 
 #include "hw/pc_hw.h"
 #include "runtime/console.h"
+#include "runtime/extended.h"
 #include "timing/signal_check.h"
 #include "timing/span_timer.h"
 
@@ -10,6 +11,11 @@ uint32_t rebuild_span(uint16_t reading, uint32_t expected_ticks, int16_t* residu
   *residual = static_cast<int16_t>(static_cast<uint16_t>(deviation));
   // The multiple of 65536 nearest to the deviation.
   return reading + ((deviation + 0x8000u) & 0xFFFF0000u);
+}
+
+double frame_rate(uint32_t frames, uint32_t ticks) {
+  Extended frames_by_pit_hz = ext_mul(ext_from_u32(frames), ext_from_double(PIT_HZ));
+  return ext_to_double(ext_div(frames_by_pit_hz, ext_from_u32(ticks)));
 }
 
 Measured measure_vertical(AdapterKind kind, bool auto_stop, double hz_line) {
@@ -34,8 +40,8 @@ Measured measure_vertical(AdapterKind kind, bool auto_stop, double hz_line) {
     // A mean of a few ticks (a first frame of nearly 65536 ticks read short)
     // can rebuild a span below 0, which wraps the total.
     if (tick_total + span_ticks < tick_total) {
-      print_stderr("RASTIMER: the frame spans' tick total wrapped past 2^32 (a frame of nearly "
-                   "65536 ticks, 18.21 Hz, read short); frame rate not measured; run ended.\n");
+      print_stderr("RASTIMER: the frame tick total wrapped past 2^32 (a frame near 18.21 Hz "
+                   "read short); run ended.\n");
       return {0, PhaseEnd::no_value};
     }
     tick_total += span_ticks;
@@ -45,7 +51,7 @@ Measured measure_vertical(AdapterKind kind, bool auto_stop, double hz_line) {
       print_stderr("RASTIMER: a frame span read 0 ticks; frame rate not measured; run ended.\n");
       return {0, PhaseEnd::no_value};
     }
-    hz_frame = static_cast<double>(static_cast<long double>(frames_counted) * PIT_HZ / tick_total);
+    hz_frame = frame_rate(frames_counted, tick_total);
     print_stderr("Vertikal   frequency: %10.6lf  Hz\r", hz_frame);
 
     if (key_waiting()) break;
@@ -53,8 +59,8 @@ Measured measure_vertical(AdapterKind kind, bool auto_stop, double hz_line) {
     if (span_frames < MAX_SPAN_FRAMES) span_frames = static_cast<uint16_t>(span_frames * 2);
   }
   if (!frame_is_raster(hz_line, hz_frame)) {
-    print_stderr("RASTIMER: under %u or over %u lines a frame: no raster (frames at or below "
-                 "18.21 Hz do not fit the counter); frame rate not measured; run ended.\n",
+    print_stderr("RASTIMER: under %u or over %u lines a frame: no raster (or a frame rate near "
+                 "or below 18.21 Hz); run ended.\n",
                  FEWEST_LINES_PER_FRAME, MOST_LINES_PER_FRAME);
     return {0, PhaseEnd::no_value};
   }

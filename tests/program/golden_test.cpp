@@ -8,8 +8,9 @@
 
 // The simulated PC is deterministic, so a run prints the same bytes every
 // time; the files below were written by the x86-64 build. The 32-bit x87
-// build, compiled with the DOS build's floating-point flags, must print them
-// too: every estimate, progress line included, comes out with the same bits.
+// build must print them too: every estimate, progress line included, is
+// computed in the program's own extended-precision type and comes out with
+// the same bits whatever the host's floating-point unit.
 // RASTIMER_UPDATE_GOLDEN=1 writes the files anew.
 
 namespace {

@@ -48,7 +48,7 @@ TEST(measure_horizontal, a_line_rate_below_the_counter_range_prints_no_rate) {
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.output.out, "");
   std::string message = ending_message(run.output.err);
-  EXPECT_EQ(message.rfind("RASTIMER: status port 3DAh gave 192 lines in ", 0), 0u) << run.output.err;
+  EXPECT_EQ(message.rfind("RASTIMER: status port 3DAh: 192 lines in ", 0), 0u) << run.output.err;
   EXPECT_EQ(message.substr(message.size() - 12), " run ended.\n") << message;
   EXPECT_EQ(count_lines_starting(run.output.err, "Horizontal frequency"), 0);
 }
@@ -59,7 +59,7 @@ TEST(measure_horizontal, a_line_rate_below_the_counter_range_prints_no_rate) {
 // printed, only the line rate.
 TEST(measure_vertical, a_frame_rate_at_or_below_the_counter_range_prints_no_rate) {
   const char* const no_raster = "RASTIMER: under 100 or over 4128 lines a frame: no raster";
-  const char* const wrapped = "RASTIMER: the frame spans' tick total wrapped past 2^32";
+  const char* const wrapped = "RASTIMER: the frame tick total wrapped past 2^32";
   const struct {
     const char* signal;
     sim::Family family;

@@ -139,12 +139,7 @@ TEST_P(rastimer_without_coprocessor, measures_what_it_measures_with_one) {
   EXPECT_EQ(without.out, with.out);
 }
 
-#ifdef RASTIMER_CHECK_WITHOUT_COPROCESSOR
-#define WITHOUT_COPROCESSOR_MODES modes
-#else
-#define WITHOUT_COPROCESSOR_MODES DISABLED_modes
-#endif
-INSTANTIATE_TEST_SUITE_P(WITHOUT_COPROCESSOR_MODES, rastimer_without_coprocessor,
+INSTANTIATE_TEST_SUITE_P(modes, rastimer_without_coprocessor,
                          testing::Values("03", "12"),
                          [](const testing::TestParamInfo<const char*>& param_info) {
                            return std::string("mode_") + param_info.param;

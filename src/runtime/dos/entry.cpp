@@ -70,12 +70,6 @@ cpu_check_passed:
         xorb    %al, %al
         rep stosb
 
-        # The compiled arithmetic still runs on the x87, and a program run
-        # before may have left it at another precision: FNINIT sets rounding
-        # to nearest with a 64-bit significand. It is the program's only x87
-        # instruction outside the compiled code.
-        fninit
-
         calll   dos_main
 
         .section .rodata.cpu_refusal, "a", @progbits
