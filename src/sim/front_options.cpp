@@ -1,16 +1,19 @@
 #include "sim/front_options.h"
 
 #include <charconv>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
 namespace sim {
 
-const char* const FRONT_HELP =
+namespace {
+
+const char* const HELP =
     "usage: rastimer-sim [options] [--] [program arguments]\n"
     "Runs RASTIMER on a simulated PC; its output is the program's own.\n"
     "\n"
-    "  --adapter NAME   mda, hercules, cga, ega or vga (default vga, in mode 3;\n"
+    "  --adapter NAME   FAMILIES (default vga, in mode 3;\n"
     "                   mda and hercules start in mode 7)\n"
     "                     rastimer-sim --adapter cga auto\n"
     "  --mode HEX       the BIOS video mode at power-on\n"
@@ -35,34 +38,43 @@ const char* const FRONT_HELP =
     "                     rastimer-sim --list\n"
     "  --help           this text\n"
     "\n"
-    "Exit status: the program's; 2 for a bad option; 3 when the program used\n"
-    "the simulated hardware in a way the real one would not allow.\n";
+    "Exit status: the program's (0 to 3); 64 for a bad option; 70 when the\n"
+    "program used the simulated hardware in a way the real one would not allow.\n";
 
-namespace {
+constexpr uint64_t PS_PER_NS = 1'000;
 
 [[noreturn]] void refuse(const std::string& why) { throw std::invalid_argument(why); }
 
-uint64_t parse_io_ps(std::string_view text) {
-  // Nanoseconds, with up to three decimals.
+// A decimal number of units, up to `most` of them and with up to three
+// decimals, in picoseconds; nullopt when it is not one.
+std::optional<uint64_t> decimal_ps(std::string_view text, uint64_t ps_per_unit, uint64_t most) {
   const size_t point = text.find('.');
   const std::string_view whole = text.substr(0, point);
   const std::string_view fraction = point == std::string_view::npos ? "" : text.substr(point + 1);
-  uint64_t ns = 0;
-  auto [end, error] = std::from_chars(whole.data(), whole.data() + whole.size(), ns);
+  uint64_t units = 0;
+  auto [end, error] = std::from_chars(whole.data(), whole.data() + whole.size(), units);
   if (whole.empty() || error != std::errc() || end != whole.data() + whole.size() || fraction.size() > 3 ||
-      ns > 1'000'000'000) {
-    refuse("--io-ns wants a number of nanoseconds, not '" + std::string(text) + "'");
+      units > most) {
+    return std::nullopt;
   }
-  uint64_t ps = ns * 1000;
-  uint64_t scale = 100;
+  uint64_t ps = units * ps_per_unit;
+  uint64_t scale = ps_per_unit;
   for (char c : fraction) {
-    if (c < '0' || c > '9') refuse("--io-ns wants a number of nanoseconds, not '" + std::string(text) + "'");
-    ps += static_cast<uint64_t>(c - '0') * scale;
+    if (c < '0' || c > '9') return std::nullopt;
     scale /= 10;
+    ps += static_cast<uint64_t>(c - '0') * scale;
   }
-  if (ps == 0) refuse("--io-ns must be more than 0");
   return ps;
 }
+
+uint64_t parse_io_ps(std::string_view text) {
+  const std::optional<uint64_t> ps = decimal_ps(text, PS_PER_NS, 1'000'000'000);
+  if (!ps) refuse("--io-ns wants a number of nanoseconds, not '" + std::string(text) + "'");
+  if (*ps == 0) refuse("--io-ns must be more than 0");
+  return *ps;
+}
+
+
 
 int parse_mode(std::string_view text) {
   std::string_view digits = text;
@@ -75,17 +87,31 @@ int parse_mode(std::string_view text) {
   return static_cast<int>(mode);
 }
 
+std::string fault_list() {
+  std::string list;
+  for (const FaultName& fault : FAULT_NAMES) list += (list.empty() ? "" : ", ") + std::string(fault.name);
+  return list;
+}
+
 void set_fault(Faults& faults, std::string_view name) {
-  if (name == "pit-stopped") faults.pit_stopped = true;
-  else if (name == "line-bit-stuck") faults.line_bit_stuck = true;
-  else if (name == "frame-bit-stuck") faults.frame_bit_stuck = true;
-  else if (name == "bad-crtc-word") faults.bad_crtc_word = true;
-  else if (name == "r0-ignored") faults.r0_writes_ignored = true;
-  else refuse("unknown fault '" + std::string(name) +
-              "' (pit-stopped, line-bit-stuck, frame-bit-stuck, bad-crtc-word, r0-ignored)");
+  const FaultWindow window = ALWAYS;
+  for (const FaultName& fault : FAULT_NAMES) {
+    if (name == fault.name) {
+      faults.*fault.window = window;
+      return;
+    }
+  }
+  refuse("unknown fault '" + std::string(name) + "' (" + fault_list() + ")");
 }
 
 }  // namespace
+
+std::string front_help() {
+  std::string help = HELP;
+  const std::string placeholder = "FAMILIES";
+  help.replace(help.find(placeholder), placeholder.size(), family_list());
+  return help;
+}
 
 FrontOptions parse_front_options(int argc, char** argv) {
   FrontOptions options;

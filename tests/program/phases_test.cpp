@@ -3,7 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "sim_run.h"
+#include "kit/run.h"
+#include "kit/text.h"
+
+using namespace kit;
 
 namespace {
 

@@ -3,8 +3,11 @@
 #include <cmath>
 #include <string>
 
-#include "sim_run.h"
+#include "kit/run.h"
+#include "kit/text.h"
 #include "timing/span_timer.h"
+
+using namespace kit;
 
 namespace {
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include "probe.h"
 
@@ -55,18 +56,18 @@ TEST(machine, each_fault_breaks_its_own_part_only) {
     sim::Faults faults;
     std::function<bool(sim::Machine&)> healthy;
   } cases[] = {
-      {"pit stopped", F::vga, {.pit_stopped = true}, pit_counts},
-      {"vga line bit", F::vga, {.line_bit_stuck = true},
+      {"pit stopped", F::vga, sim::only(&sim::Faults::pit_stopped), pit_counts},
+      {"vga line bit", F::vga, sim::only(&sim::Faults::line_bit_stuck),
        [](sim::Machine& m) { return changing_bits(m, 0x3DA) == 0x09; }},
-      {"vga frame bit", F::vga, {.frame_bit_stuck = true},
+      {"vga frame bit", F::vga, sim::only(&sim::Faults::frame_bit_stuck),
        [](sim::Machine& m) { return changing_bits(m, 0x3DA) == 0x09; }},
-      {"hercules line bit", F::hercules, {.line_bit_stuck = true},
+      {"hercules line bit", F::hercules, sim::only(&sim::Faults::line_bit_stuck),
        [](sim::Machine& m) { return changing_bits(m, 0x3BA) == 0x81; }},
-      {"hercules frame bit", F::hercules, {.frame_bit_stuck = true},
+      {"hercules frame bit", F::hercules, sim::only(&sim::Faults::frame_bit_stuck),
        [](sim::Machine& m) { return changing_bits(m, 0x3BA) == 0x81; }},
-      {"crtc word", F::cga, {.bad_crtc_word = true},
+      {"crtc word", F::cga, sim::only(&sim::Faults::bad_crtc_word),
        [](sim::Machine& m) { return m.bda_word(0x63) == 0x3D4 && m.bda_byte(0x63) == 0xD4; }},
-      {"register 0", F::vga, {.r0_writes_ignored = true}, r0_takes},
+      {"register 0", F::vga, sim::only(&sim::Faults::r0_writes_ignored), r0_takes},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -81,20 +82,20 @@ TEST(machine, each_fault_breaks_its_own_part_only) {
   // What the stuck bits leave changing, and where the controller still is.
   sim::Machine stuck_line([] {
     sim::Config config;
-    config.faults.line_bit_stuck = true;
+    config.faults.line_bit_stuck = sim::ALWAYS;
     return config;
   }());
   EXPECT_EQ(changing_bits(stuck_line, 0x3DA), 0x08);
   sim::Machine stuck_frame([] {
     sim::Config config;
     config.family = F::hercules;
-    config.faults.frame_bit_stuck = true;
+    config.faults.frame_bit_stuck = sim::ALWAYS;
     return config;
   }());
   EXPECT_EQ(changing_bits(stuck_frame, 0x3BA), 0x01);
   sim::Machine bad_word([] {
     sim::Config config;
-    config.faults.bad_crtc_word = true;
+    config.faults.bad_crtc_word = sim::ALWAYS;
     return config;
   }());
   EXPECT_EQ(bad_word.bda_word(0x63), 0x0000);

@@ -38,7 +38,7 @@ Result run(const std::string& args) {
 
 }  // namespace
 
-TEST(rastimer_sim, refuses_bad_options_with_status_2) {
+TEST(rastimer_sim, refuses_bad_options_with_status_64) {
   const struct {
     const char* args;
     const char* says;
@@ -60,7 +60,7 @@ TEST(rastimer_sim, refuses_bad_options_with_status_2) {
   };
   for (const auto& c : cases) {
     const Result result = run(c.args);
-    EXPECT_EQ(result.status, 2) << c.args;
+    EXPECT_EQ(result.status, 64) << c.args;
     EXPECT_EQ(result.out, "") << c.args;
     EXPECT_EQ(result.err.rfind("rastimer-sim: ", 0), 0u) << c.args << ": " << result.err;
     EXPECT_NE(result.err.find(c.says), std::string::npos) << c.args << ": " << result.err;
