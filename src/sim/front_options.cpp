@@ -31,9 +31,13 @@ const char* const HELP =
     "                     rastimer-sim --keys 40.5:8,41:4 auto\n"
     "  --io-ns N        simulated time of one port access, in ns (default 1000)\n"
     "                     rastimer-sim --io-ns 500 auto\n"
-    "  --fault NAME     pit-stopped, line-bit-stuck, frame-bit-stuck, bad-crtc-word\n"
-    "                   or r0-ignored; may be repeated\n"
+    "  --fault NAME[@SECONDS[-END]]\n"
+    "                   pit-stopped, line-bit-stuck, frame-bit-stuck, bad-crtc-word\n"
+    "                   or r0-ignored, from power-on or from the simulated time\n"
+    "                   given, up to END if given; may be repeated\n"
     "                     rastimer-sim --fault pit-stopped auto\n"
+    "                     rastimer-sim --fault line-bit-stuck@20 auto\n"
+    "                     rastimer-sim --fault frame-bit-stuck@16-16.02 auto\n"
     "  --list           every BIOS mode of every adapter with its true timing\n"
     "                     rastimer-sim --list\n"
     "  --help           this text\n"
@@ -42,6 +46,7 @@ const char* const HELP =
     "program used the simulated hardware in a way the real one would not allow.\n";
 
 constexpr uint64_t PS_PER_NS = 1'000;
+constexpr uint64_t PS_PER_S = 1'000'000'000'000;
 
 [[noreturn]] void refuse(const std::string& why) { throw std::invalid_argument(why); }
 
@@ -93,8 +98,23 @@ std::string fault_list() {
   return list;
 }
 
-void set_fault(Faults& faults, std::string_view name) {
-  const FaultWindow window = ALWAYS;
+// NAME, NAME@START or NAME@START-END, the times in simulated seconds.
+void set_fault(Faults& faults, std::string_view text) {
+  const size_t at = text.find('@');
+  const std::string_view name = text.substr(0, at);
+  FaultWindow window = ALWAYS;
+  if (at != std::string_view::npos) {
+    const std::string_view times = text.substr(at + 1);
+    const size_t dash = times.find('-');
+    const std::optional<uint64_t> start = decimal_ps(times.substr(0, dash), PS_PER_S, 1'000'000);
+    std::optional<uint64_t> end = NEVER;
+    if (dash != std::string_view::npos) end = decimal_ps(times.substr(dash + 1), PS_PER_S, 1'000'000);
+    if (!start || !end || *end <= *start) {
+      refuse("--fault wants NAME, NAME@SECONDS or NAME@SECONDS-END with END after SECONDS, not '" +
+             std::string(text) + "'");
+    }
+    window = {*start, *end};
+  }
   for (const FaultName& fault : FAULT_NAMES) {
     if (name == fault.name) {
       faults.*fault.window = window;

@@ -102,3 +102,35 @@ TEST(machine, each_fault_breaks_its_own_part_only) {
   bad_word.out(0x3D4, 0x00);
   EXPECT_EQ(bad_word.in(0x3D5), 0x5F);
 }
+
+TEST(machine, a_fault_is_in_force_from_its_onset_up_to_its_end) {
+  const uint64_t onset = 100 * PS_PER_MS, end = 200 * PS_PER_MS;
+  sim::Config config = config_of(F::vga);
+  config.faults = sim::only(&sim::Faults::line_bit_stuck, {onset, end});
+  sim::Machine m(config);
+  EXPECT_EQ(changing_bits(m, 0x3DA), 0x09);  // 0 to 50 ms
+  m.advance_ps(onset - m.now_ps());
+  EXPECT_EQ(changing_bits(m, 0x3DA), 0x08);  // 100 to 150 ms
+  m.advance_ps(end - m.now_ps());
+  EXPECT_EQ(changing_bits(m, 0x3DA), 0x09);  // from 200 ms on
+
+  // A counter that stops keeps the count it had, even through a reload.
+  config.faults = sim::only(&sim::Faults::pit_stopped, {onset, sim::NEVER});
+  sim::Machine pit(config);
+  EXPECT_TRUE(pit_counts(pit));
+  pit.advance_ps(onset - pit.now_ps());
+  const uint16_t stopped = latch(pit);
+  pit.advance_ps(PS_PER_MS);
+  EXPECT_EQ(latch(pit), stopped);
+  EXPECT_FALSE(pit_counts(pit));
+
+  // Register 0x00 writes are taken up to the onset.
+  config.faults = sim::only(&sim::Faults::r0_writes_ignored, {onset, sim::NEVER});
+  sim::Machine r0(config);
+  EXPECT_TRUE(r0_takes(r0));
+  r0.advance_ps(onset - r0.now_ps());
+  r0.out(0x3D4, 0x00);
+  r0.out(0x3D5, 0x40);
+  EXPECT_EQ(r0.crtc_register(0x00), 0x6D);
+  EXPECT_EQ(r0.truth().chars_per_line, 0x6Du + 5);
+}

@@ -52,6 +52,10 @@ TEST(rastimer_sim, refuses_bad_options_with_status_64) {
       {"--io-ns 0 auto", "--io-ns must be more than 0"},
       {"--io-ns fast", "--io-ns wants a number"},
       {"--fault flaky", "unknown fault 'flaky'"},
+      {"--fault flaky@3", "unknown fault 'flaky'"},
+      {"--fault pit-stopped@soon auto", "--fault wants NAME, NAME@SECONDS"},
+      {"--fault line-bit-stuck@5-4 auto", "END after SECONDS"},
+      {"--fault pit-stopped@1-2 auto", "pit-stopped takes no end time"},
       {"--keys 8 auto", "key '8': expected SECONDS:KEY"},
       {"--signal lines=1 auto", "signal item 'lines=1'"},
       {"--signal hblank=0-200 auto", "hblank ends after the line's end"},
@@ -104,7 +108,11 @@ TEST(rastimer_sim, runs_the_program_on_the_machine_the_options_describe) {
   EXPECT_NE(result.out.find("Scan lines 262 non interlaced.\n"), std::string::npos) << result.out;
   EXPECT_EQ(result.err.find("rastimer-sim"), std::string::npos) << result.err;
 
-  const Result faulty = run("--fault pit-stopped auto");
-  EXPECT_EQ(faulty.status, 2);
-  EXPECT_NE(faulty.err.find("RASTIMER: PIT channel 0 does not count"), std::string::npos) << faulty.err;
+  for (const char* fault : {"--fault pit-stopped auto", "--fault pit-stopped@0.001 auto"}) {
+    const Result faulty = run(fault);
+    EXPECT_EQ(faulty.status, 2) << fault;
+    EXPECT_NE(faulty.err.find("RASTIMER: PIT channel 0 does not count"), std::string::npos) << faulty.err;
+  }
+  // A fault that starts after the run has ended changes nothing.
+  EXPECT_EQ(run("--fault pit-stopped@900 --keys 0:x,0.5:x,1:x auto").status, 0);
 }
