@@ -38,6 +38,10 @@ struct Faults {
   FaultWindow frame_bit_stuck;    // the frame bit (3 colour, 7 mono) reads 0
   FaultWindow bad_crtc_word;      // BIOS data word 0x63 reads 0x0000
   FaultWindow r0_writes_ignored;  // CRTC register 0x00 keeps its value
+  // Every read of the status port gives bits 0 and 3 (and the monochrome
+  // frame bit 7 where the card has one) inverted from the read before, with
+  // no relation to the raster, as QEMU's default VGA and its Cirrus VGA do.
+  FaultWindow status_toggle;
 };
 
 // No fault but this one, in force over the window given.
@@ -58,6 +62,7 @@ constexpr FaultName FAULT_NAMES[] = {
     {"frame-bit-stuck", &Faults::frame_bit_stuck},
     {"bad-crtc-word", &Faults::bad_crtc_word},
     {"r0-ignored", &Faults::r0_writes_ignored},
+    {"status-toggle", &Faults::status_toggle},
 };
 
 }  // namespace sim

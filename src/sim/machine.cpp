@@ -30,7 +30,8 @@ Machine::Machine(const Config& config)
     : io_ps_(config.io_ps),
       family_(config.family),
       faults_(config.faults),
-      status_faults_(config.faults.line_bit_stuck.ever() || config.faults.frame_bit_stuck.ever()),
+      status_faults_(config.faults.line_bit_stuck.ever() || config.faults.frame_bit_stuck.ever() ||
+                     config.faults.status_toggle.ever()),
       crtc_(config.family),
       pit_(config.faults.pit_stopped.start_ps),
       keyboard_(config.keys) {
@@ -70,8 +71,16 @@ uint8_t Machine::read_status() {
     const uint64_t t = now_ps_;
     if (faults_.line_bit_stuck.at(t)) value = static_cast<uint8_t>(value & ~STATUS_LINE_BIT);
     if (faults_.frame_bit_stuck.at(t)) value = static_cast<uint8_t>(value & ~raster_.signal().frame_mask);
+    if (faults_.status_toggle.at(t)) {
+      // Bit 7 only where the monochrome card has a frame bit there.
+      uint8_t toggled = STATUS_LINE_BIT | STATUS_COLOUR_FRAME_BIT;
+      if (raster_.signal().frame_mask == STATUS_MONO_FRAME_BIT) toggled |= STATUS_MONO_FRAME_BIT;
+      value = static_cast<uint8_t>((value & ~toggled) | ((status_ ^ toggled) & toggled));
+      valid_until = 0;  // every read differs
+    }
     valid_until = std::min({valid_until, faults_.line_bit_stuck.next_change_after(t),
-                            faults_.frame_bit_stuck.next_change_after(t)});
+                            faults_.frame_bit_stuck.next_change_after(t),
+                            faults_.status_toggle.next_change_after(t)});
   }
   status_ = value;
   status_valid_until_ps_ = valid_until;

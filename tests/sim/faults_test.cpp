@@ -134,3 +134,40 @@ TEST(machine, a_fault_is_in_force_from_its_onset_up_to_its_end) {
   EXPECT_EQ(r0.crtc_register(0x00), 0x6D);
   EXPECT_EQ(r0.truth().chars_per_line, 0x6Du + 5);
 }
+
+TEST(machine, a_toggling_status_port_inverts_its_bits_at_every_read) {
+  const struct {
+    sim::Family family;
+    int mode;
+    uint16_t port;
+    uint8_t toggled;
+  } cases[] = {
+      {F::mda, 7, 0x3BA, 0x09},  // no frame bit at 0x3BA: bits 0 and 3
+      {F::hercules, 7, 0x3BA, 0x89},
+      {F::cga, 3, 0x3DA, 0x09},
+      {F::ega, 3, 0x3DA, 0x09},
+      {F::vga, 3, 0x3DA, 0x09},
+      {F::vga, 7, 0x3BA, 0x09},
+  };
+  const uint64_t onset = 30 * PS_PER_MS;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(sim::family_name(c.family)) + " mode " + std::to_string(c.mode));
+    sim::Config config = config_of(c.family, c.mode);
+    sim::Machine healthy(config);
+    config.faults = sim::only(&sim::Faults::status_toggle, {onset, sim::NEVER});
+    sim::Machine m(config);
+    // Before the onset the port shows the raster.
+    while (m.now_ps() < onset) {
+      ASSERT_EQ(m.in(c.port), healthy.in(c.port));
+    }
+    // From then on each read differs from the one before in exactly those
+    // bits, however much or little time lies between them.
+    uint8_t previous = m.in(c.port);
+    for (uint64_t i = 0; i < 5000; ++i) {
+      m.advance_ps(i * i % 7919 * PS_PER_US);
+      const uint8_t now = m.in(c.port);
+      ASSERT_EQ(now ^ previous, c.toggled) << i;
+      previous = now;
+    }
+  }
+}
