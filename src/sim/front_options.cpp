@@ -31,6 +31,9 @@ const char* const HELP =
     "                     rastimer-sim --keys 40.5:8,41:4 auto\n"
     "  --io-ns N        simulated time of one port access, in ns (default 1000)\n"
     "                     rastimer-sim --io-ns 500 auto\n"
+    "  --r0-delay-ms N  a write to CRTC register 0x00 reaches the raster N ms\n"
+    "                   (simulated) after it is made, as on DOSBox's CGA\n"
+    "                     rastimer-sim --adapter cga --r0-delay-ms 50 auto\n"
     "  --fault NAME[@SECONDS[-END]]\n"
     "                   pit-stopped, line-bit-stuck, frame-bit-stuck, bad-crtc-word,\n"
     "                   r0-ignored or status-toggle, from power-on or from the\n"
@@ -46,6 +49,7 @@ const char* const HELP =
     "program used the simulated hardware in a way the real one would not allow.\n";
 
 constexpr uint64_t PS_PER_NS = 1'000;
+constexpr uint64_t PS_PER_MS = 1'000'000'000;
 constexpr uint64_t PS_PER_S = 1'000'000'000'000;
 
 [[noreturn]] void refuse(const std::string& why) { throw std::invalid_argument(why); }
@@ -79,7 +83,11 @@ uint64_t parse_io_ps(std::string_view text) {
   return *ps;
 }
 
-
+uint64_t parse_r0_delay_ps(std::string_view text) {
+  const std::optional<uint64_t> ps = decimal_ps(text, PS_PER_MS, 1'000'000);
+  if (!ps) refuse("--r0-delay-ms wants a number of milliseconds, not '" + std::string(text) + "'");
+  return *ps;
+}
 
 int parse_mode(std::string_view text) {
   std::string_view digits = text;
@@ -157,7 +165,7 @@ FrontOptions parse_front_options(int argc, char** argv) {
       continue;
     }
     if (name != "--adapter" && name != "--mode" && name != "--signal" && name != "--keys" && name != "--io-ns" &&
-        name != "--fault") {
+        name != "--r0-delay-ms" && name != "--fault") {
       refuse("unknown option '" + std::string(arg) + "' (--help lists them)");
     }
     if (!has_value) {
@@ -169,6 +177,7 @@ FrontOptions parse_front_options(int argc, char** argv) {
     else if (name == "--signal") options.config.signal = value;
     else if (name == "--keys") options.config.keys = parse_key_script(value);
     else if (name == "--io-ns") options.config.io_ps = parse_io_ps(value);
+    else if (name == "--r0-delay-ms") options.config.r0_delay_ps = parse_r0_delay_ps(value);
     else set_fault(options.config.faults, value);
   }
   for (; i < argc; ++i) options.program_args.emplace_back(argv[i]);

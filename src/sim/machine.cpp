@@ -34,7 +34,8 @@ Machine::Machine(const Config& config)
                      config.faults.status_toggle.ever()),
       crtc_(config.family),
       pit_(config.faults.pit_stopped.start_ps),
-      keyboard_(config.keys) {
+      keyboard_(config.keys),
+      r0_delay_ps_(config.r0_delay_ps) {
   if (io_ps_ == 0) throw std::invalid_argument("a port access must take some time (io_ps 0)");
   if (config.faults.pit_stopped.end_ps != NEVER) {
     throw std::invalid_argument("a stopped PIT stays stopped: pit-stopped takes no end time");
@@ -65,8 +66,10 @@ uint8_t Machine::in_slow(uint16_t port) {
 }
 
 uint8_t Machine::read_status() {
+  apply_due_r0_writes();
   uint64_t valid_until = 0;
   uint8_t value = raster_.status_at(now_ps_, &valid_until);
+  if (!pending_r0_.empty()) valid_until = std::min(valid_until, pending_r0_.front().at_ps);
   if (status_faults_) {
     const uint64_t t = now_ps_;
     if (faults_.line_bit_stuck.at(t)) value = static_cast<uint8_t>(value & ~STATUS_LINE_BIT);
@@ -111,15 +114,28 @@ void Machine::write_crtc_data(uint8_t value) {
     return;
   }
   if (faults_.r0_writes_ignored.at(now_ps_)) return;
-  crtc_.store(value);
-  raster_.write_r0(value, now_ps_);
+  crtc_.store(value);  // reads back at once where the family reads back
+  if (r0_delay_ps_ == 0) {
+    raster_.write_r0(value, now_ps_);
+  } else {
+    apply_due_r0_writes();
+    pending_r0_.push_back({now_ps_ + r0_delay_ps_, value});
+  }
   status_valid_until_ps_ = 0;
+}
+
+void Machine::apply_due_r0_writes() {
+  while (!pending_r0_.empty() && pending_r0_.front().at_ps <= now_ps_) {
+    raster_.write_r0(pending_r0_.front().value, pending_r0_.front().at_ps);
+    pending_r0_.pop_front();
+  }
 }
 
 // --- BIOS ------------------------------------------------------------------
 
 void Machine::load_signal(const Signal& signal) {
   raster_.start(signal, now_ps_);
+  pending_r0_.clear();
   status_port_ = signal.status_port;
   status_valid_until_ps_ = 0;
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,9 @@ struct Config {
   std::string signal;           // custom signal (the syntax of --signal); empty: the mode's own
   std::vector<KeyPress> keys;   // in time order
   uint64_t io_ps = 1'000'000;   // cost of one port access
+  // A write to register 0x00 reaches the raster this long after it is made
+  // (DOSBox 0.74's CGA-class machines: about 50 ms); 0: at once.
+  uint64_t r0_delay_ps = 0;
   Faults faults;
 };
 
@@ -45,7 +49,7 @@ class Machine {
   explicit Machine(const Config& config);  // invalid config or signal: throws std::invalid_argument
 
   // The status port is read far more often than anything else; its value is
-  // kept until the raster (or a fault) next changes it.
+  // kept until the raster (or a fault, or a delayed write) next changes it.
   uint8_t in(uint16_t port) {
     if (port == status_port_ && now_ps_ < status_valid_until_ps_) {
       now_ps_ += io_ps_;
@@ -78,6 +82,7 @@ class Machine {
   [[gnu::noinline]] uint8_t in_slow(uint16_t port);
   uint8_t read_status();
   void write_crtc_data(uint8_t value);
+  void apply_due_r0_writes();
   void load_signal(const Signal& signal);
   void apply_mode(uint8_t mode, const std::string& custom_signal);
 
@@ -98,6 +103,13 @@ class Machine {
   BiosDataArea bda_;
   Keyboard keyboard_;
   bool interrupts_enabled_ = true;
+
+  struct PendingR0 {
+    uint64_t at_ps;
+    uint8_t value;
+  };
+  uint64_t r0_delay_ps_;
+  std::deque<PendingR0> pending_r0_;  // in time order
 };
 
 // Every BIOS mode of every family with its true values.

@@ -51,6 +51,7 @@ TEST(rastimer_sim, refuses_bad_options_with_status_64) {
       {"--mode xyz", "--mode wants"},
       {"--io-ns 0 auto", "--io-ns must be more than 0"},
       {"--io-ns fast", "--io-ns wants a number"},
+      {"--r0-delay-ms soon auto", "--r0-delay-ms wants a number of milliseconds"},
       {"--fault flaky", "unknown fault 'flaky'"},
       {"--fault flaky@3", "unknown fault 'flaky'"},
       {"--fault pit-stopped@soon auto", "--fault wants NAME, NAME@SECONDS"},
@@ -74,7 +75,7 @@ TEST(rastimer_sim, refuses_bad_options_with_status_64) {
 TEST(rastimer_sim, help_and_list_describe_the_machine) {
   const Result help = run("--help");
   EXPECT_EQ(help.status, 0);
-  for (const char* option : {"--adapter", "--mode", "--signal", "--keys", "--io-ns", "--fault", "--list"}) {
+  for (const char* option : {"--adapter", "--mode", "--signal", "--keys", "--io-ns", "--r0-delay-ms", "--fault", "--list"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
   EXPECT_NE(help.out.find("rastimer-sim --keys 40.5:8,41:4 auto"), std::string::npos);
