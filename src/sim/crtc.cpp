@@ -20,6 +20,7 @@ bool Crtc::accepts_write() const {
 
 void Crtc::program(const CrtcValues& values, uint16_t index_port) {
   std::copy(std::begin(values.value), std::end(values.value), std::begin(registers_));
+  programmed_ = values;
   index_port_ = index_port;
   index_ = 0;
 }

@@ -48,14 +48,18 @@ class Crtc {
   // A BIOS mode set: every register, the index port, and the index 0.
   void program(const CrtcValues& values, uint16_t index_port);
 
-  // What a register holds, readable or not.
+  // What a register holds, readable or not; what the last mode set put there.
   uint8_t stored(uint8_t index) const { return index < CRTC_MAX_REGISTERS ? registers_[index] : 0xFF; }
+  uint8_t as_programmed(uint8_t index) const {
+    return index < CRTC_MAX_REGISTERS ? programmed_.value[index] : 0xFF;
+  }
 
  private:
   const FamilyTraits& traits_;
   uint16_t index_port_ = 0x3D4;
   uint8_t index_ = 0;
   uint8_t registers_[CRTC_MAX_REGISTERS] = {};
+  CrtcValues programmed_{};
 };
 
 }  // namespace sim

@@ -108,6 +108,7 @@ void Machine::out(uint16_t port, uint8_t value) {
 // --- CRT controller --------------------------------------------------------
 
 void Machine::write_crtc_data(uint8_t value) {
+  crtc_writes_.push_back({now_ps_, crtc_.index(), value});
   if (!crtc_.accepts_write()) return;
   if (crtc_.index() != CRTC_HORIZONTAL_TOTAL) {
     crtc_.store(value);

@@ -44,6 +44,13 @@ struct Truth {
   bool interlaced;
 };
 
+// A write to the CRT controller's data port, as the bus saw it.
+struct CrtcWrite {
+  uint64_t at_ps;
+  uint8_t index;
+  uint8_t value;
+};
+
 class Machine {
  public:
   explicit Machine(const Config& config);  // invalid config or signal: throws std::invalid_argument
@@ -71,8 +78,12 @@ class Machine {
   void advance_ps(uint64_t ps) { now_ps_ += ps; }
   bool interrupts_enabled() const { return interrupts_enabled_; }
   unsigned keys_buffered() const { return keyboard_.buffered(now_ps_, interrupts_enabled_); }
-  // What a CRTC register holds, readable or not.
+  // What a CRTC register holds, readable or not, and what the BIOS put
+  // there at the last mode set (for a custom signal, its register 0x00).
   uint8_t crtc_register(uint8_t index) const { return crtc_.stored(index); }
+  uint8_t bios_crtc_register(uint8_t index) const { return crtc_.as_programmed(index); }
+  // Every write to the CRTC data port since power-on, taken or not.
+  const std::vector<CrtcWrite>& crtc_writes() const { return crtc_writes_; }
   uint8_t video_mode() const { return mode_; }
   Truth truth() const;
   Family family() const { return family_; }
@@ -110,6 +121,7 @@ class Machine {
   };
   uint64_t r0_delay_ps_;
   std::deque<PendingR0> pending_r0_;  // in time order
+  std::vector<CrtcWrite> crtc_writes_;
 };
 
 // Every BIOS mode of every family with its true values.

@@ -89,7 +89,7 @@ TEST(measure_mode, every_fault_at_the_start_of_every_phase_ends_the_run_cleanly)
       EXPECT_NE(run.output.err.find(f.messages[p]), std::string::npos) << run.output.err;
       EXPECT_TRUE(run.machine->interrupts_enabled());
       EXPECT_EQ(run.machine->keys_buffered(), 0u);
-      EXPECT_EQ(run.machine->crtc_register(0x00), 0x5F);
+      EXPECT_EQ(run.machine->crtc_register(0x00), run.machine->bios_crtc_register(0x00));
       // No phase outlasts its own limit: 65535 spans of two frames each
       // (178 lines of the 200 are shown) take 835 s.
       EXPECT_LT(run.machine->now_ps(), 1000 * PS_PER_S);

@@ -1,5 +1,5 @@
-// Writes to register 0x00 that take effect late, as on DOSBox's CGA-class
-// machines.
+// The CRT controller's registers beyond register 0x00's lock: writes that
+// take effect late, and registers that cannot be read back.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -79,4 +79,29 @@ TEST(machine_out, a_delayed_write_reads_back_at_once_where_registers_read_back) 
   EXPECT_EQ(line_period_ps(m), line_100);
   m.advance_ps(21 * PS_PER_MS);
   EXPECT_NEAR(static_cast<double>(line_period_ps(m)), static_cast<double>(line_100) * 1.14, 2.0 * PS_PER_US);
+}
+
+// Register 0x11 is write-only on the 6845 (R17, the light pen's low byte,
+// on a real one) and on the EGA (vertical retrace end): a read gives 0xFF,
+// while what was written is kept. The VGA reads it back.
+TEST(machine_in, register_0x11_reads_back_on_the_vga_only_and_keeps_what_was_written) {
+  const struct {
+    sim::Family family;
+    uint8_t bios_value;
+  } cases[] = {{F::mda, 0x00}, {F::hercules, 0x00}, {F::cga, 0x00}, {F::ega, 0x0B}, {F::vga, 0x8E}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(sim::family_name(c.family));
+    sim::Machine m(config_of(c.family));
+    const uint16_t base = m.bda_word(0x63);
+    EXPECT_EQ(m.bios_crtc_register(0x11), c.bios_value);
+    EXPECT_EQ(m.crtc_register(0x11), c.bios_value);
+    EXPECT_EQ(read_crtc(m, base, 0x11), c.family == F::vga ? c.bios_value : 0xFF);
+    write_crtc(m, base, 0x11, 0x7F);
+    EXPECT_EQ(m.crtc_register(0x11), 0x7F);
+    EXPECT_EQ(m.bios_crtc_register(0x11), c.bios_value);
+    EXPECT_EQ(read_crtc(m, base, 0x11), c.family == F::vga ? 0x7F : 0xFF);
+    ASSERT_FALSE(m.crtc_writes().empty());
+    EXPECT_EQ(m.crtc_writes().back().index, 0x11);
+    EXPECT_EQ(m.crtc_writes().back().value, 0x7F);
+  }
 }
