@@ -96,3 +96,24 @@ TEST(measure_mode, every_fault_at_the_start_of_every_phase_ends_the_run_cleanly)
     }
   }
 }
+
+// A signal lost once the object phase has switched the register: the run
+// still ends with register 0x00 at the mode's value.
+TEST(measure_mode, a_signal_lost_with_the_register_switched_leaves_it_restored) {
+  sim::Config healthy = machine_config(sim::Family::vga, 3);
+  const PhaseStarts starts = phase_starts(healthy);
+  // 0.6 s into the object phase: iteration 42, in the alternate bin.
+  const uint64_t onset = starts.object + 600 * PS_PER_MS;
+  for (auto window : {&sim::Faults::line_bit_stuck, &sim::Faults::frame_bit_stuck}) {
+    sim::Config config = healthy;
+    config.faults = sim::only(window, {onset, sim::NEVER});
+    const ProgramRun run = run_program(config, {"auto"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.output.err.find(STUCK), std::string::npos) << run.output.err;
+    bool switched = false;
+    for (const sim::CrtcWrite& write : run.machine->crtc_writes()) switched |= write.index == 0 && write.value != 0x5F;
+    EXPECT_TRUE(switched);
+    EXPECT_EQ(run.machine->crtc_register(0x00), 0x5F);
+    EXPECT_TRUE(run.machine->interrupts_enabled());
+  }
+}
