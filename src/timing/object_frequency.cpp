@@ -50,8 +50,10 @@ ObjectFrequency measure_object_frequency(AdapterKind kind, bool auto_stop) {
   uint16_t iteration = 0;
   // The 16-bit iteration number wraps to 0 after 65535, which ends the loop.
   while (++iteration != 0) {
-    if (iteration % 64 == 0) crtc_write(index_port, CRTC_HORIZONTAL_TOTAL, result.ht.base);
-    if (iteration % 64 == 32) crtc_write(index_port, CRTC_HORIZONTAL_TOTAL, result.ht.alt);
+    if (iteration % (2 * OBJECT_BIN_BIT) == 0) crtc_write(index_port, CRTC_HORIZONTAL_TOTAL, result.ht.base);
+    if (iteration % (2 * OBJECT_BIN_BIT) == OBJECT_BIN_BIT) {
+      crtc_write(index_port, CRTC_HORIZONTAL_TOTAL, result.ht.alt);
+    }
 
     uint16_t ticks = 0;
     if (!line_span(kind, &ticks)) {

@@ -11,9 +11,10 @@
 
 constexpr uint16_t OBJECT_ESTIMATE_SPANS = 16;
 constexpr uint16_t OBJECT_AUTO_STOP_SPANS = 4096;
-// The register is switched every 32 spans: bit 5 of the iteration number
-// tells the bin.
+// The register is switched every 32 spans, so the schedule repeats every 64
+// and bit 5 of the iteration number tells the bin.
 constexpr uint16_t OBJECT_BIN_BIT = 32;
+static_assert((OBJECT_BIN_BIT & (OBJECT_BIN_BIT - 1)) == 0, "the bin is one bit of the iteration number");
 // Two line rates closer than this (relative) mean the register changed
 // nothing: the smallest real change is 7 characters in 262, 2.7 %; the noise
 // of the rates is below 0.01 %.
