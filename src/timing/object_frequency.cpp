@@ -57,7 +57,7 @@ ObjectFrequency measure_object_frequency(AdapterKind kind, bool auto_stop) {
 
     uint16_t ticks = 0;
     if (!line_span(kind, &ticks)) {
-      result.end = PhaseEnd::signal_lost;
+      result.clock.end = PhaseEnd::signal_lost;
       return result;
     }
     Bin& bin = (iteration & OBJECT_BIN_BIT) != 0 ? alt : base;
@@ -69,12 +69,12 @@ ObjectFrequency measure_object_frequency(AdapterKind kind, bool auto_stop) {
     result.rate_base = line_rate(base.spans, base.ticks);
     long double quotient = static_cast<long double>(rate_alt) * result.rate_base /
                            (static_cast<long double>(result.rate_base) - rate_alt);
-    result.hz_object = static_cast<double>(quotient * result.ht.step);
+    result.clock.hz = static_cast<double>(quotient * result.ht.step);
     computed = true;
     result.has_estimate = rates_differ(result.rate_base, rate_alt);
     if (result.has_estimate) {
       print_stderr("Object     frequency: %10.6lf MHz\r",
-                   static_cast<double>(static_cast<long double>(result.hz_object) / 1000000));
+                   static_cast<double>(static_cast<long double>(result.clock.hz) / 1000000));
     }
 
     if (key_waiting()) break;
@@ -83,24 +83,24 @@ ObjectFrequency measure_object_frequency(AdapterKind kind, bool auto_stop) {
 
   if (!computed) {
     print_stderr("RASTIMER: the line spans gave no ticks; object frequency not measured.\n");
-    result.end = PhaseEnd::no_value;
+    result.clock.end = PhaseEnd::no_value;
   } else if (!result.has_estimate) {
     print_stderr(
         "RASTIMER: the Horizontal Total register (CRTC 00h) had no effect on the line length; "
         "object frequency not measured.\n");
-    result.end = PhaseEnd::no_value;
+    result.clock.end = PhaseEnd::no_value;
   } else {
     print_stdout("Object     frequency: %10.6lf MHz\n",
-                 static_cast<double>(static_cast<long double>(result.hz_object) / 1000000));
-    result.end = PhaseEnd::measured;
+                 static_cast<double>(static_cast<long double>(result.clock.hz) / 1000000));
+    result.clock.end = PhaseEnd::measured;
   }
   return result;
 }
 
 uint8_t horizontal_total_to_restore(const ObjectFrequency& object, double hz_line) {
   if (object.ht_read_back || !object.has_estimate) return object.ht_found;
-  long double chars_found = static_cast<long double>(object.hz_object) / hz_line;
-  long double chars_base = static_cast<long double>(object.hz_object) / object.rate_base;
+  long double chars_found = static_cast<long double>(object.clock.hz) / hz_line;
+  long double chars_base = static_cast<long double>(object.clock.hz) / object.rate_base;
   long double value = object.ht.base + (chars_found - chars_base);
   if (!(value > -0.25L && value < 254.25L)) return object.ht_found;
   long double whole = static_cast<long double>(static_cast<int16_t>(value + 0.5L));

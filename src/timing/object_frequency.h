@@ -29,14 +29,15 @@ struct HorizontalTotals {
 // The two register values timed, and their distance in character clocks.
 HorizontalTotals horizontal_totals(uint8_t ht_found);
 
+// The phase's result has the shape of the other phases' (Measured: the
+// value and how the phase ended), with what the restore needs beside it.
 struct ObjectFrequency {
-  double hz_object;
+  Measured clock;      // hz_object
   double rate_base;    // line rate with register 0x00 at ht.base
   uint8_t ht_found;    // as read, or the kind's fallback when it read 0xFF
   bool ht_read_back;   // false when the register read 0xFF
-  bool has_estimate;   // hz_object and rate_base come from rates that differ
+  bool has_estimate;   // clock.hz and rate_base come from rates that differ
   HorizontalTotals ht;
-  PhaseEnd end;
 };
 
 // Leaves register 0x00 at the last value written and bit 7 of register 0x11
