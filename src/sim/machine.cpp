@@ -66,10 +66,10 @@ uint8_t Machine::in_slow(uint16_t port) {
 }
 
 uint8_t Machine::read_status() {
-  apply_due_r0_writes();
+  if (now_ps_ >= next_r0_due_ps_) apply_due_r0_writes();
   uint64_t valid_until = 0;
   uint8_t value = raster_.status_at(now_ps_, &valid_until);
-  if (!pending_r0_.empty()) valid_until = std::min(valid_until, pending_r0_.front().at_ps);
+  valid_until = std::min(valid_until, next_r0_due_ps_);
   if (status_faults_) {
     const uint64_t t = now_ps_;
     if (faults_.line_bit_stuck.at(t)) value = static_cast<uint8_t>(value & ~STATUS_LINE_BIT);
@@ -119,8 +119,9 @@ void Machine::write_crtc_data(uint8_t value) {
   if (r0_delay_ps_ == 0) {
     raster_.write_r0(value, now_ps_);
   } else {
-    apply_due_r0_writes();
+    if (now_ps_ >= next_r0_due_ps_) apply_due_r0_writes();
     pending_r0_.push_back({now_ps_ + r0_delay_ps_, value});
+    next_r0_due_ps_ = pending_r0_.front().at_ps;
   }
   status_valid_until_ps_ = 0;
 }
@@ -130,6 +131,7 @@ void Machine::apply_due_r0_writes() {
     raster_.write_r0(pending_r0_.front().value, pending_r0_.front().at_ps);
     pending_r0_.pop_front();
   }
+  next_r0_due_ps_ = pending_r0_.empty() ? NEVER : pending_r0_.front().at_ps;
 }
 
 // --- BIOS ------------------------------------------------------------------
@@ -137,6 +139,7 @@ void Machine::apply_due_r0_writes() {
 void Machine::load_signal(const Signal& signal) {
   raster_.start(signal, now_ps_);
   pending_r0_.clear();
+  next_r0_due_ps_ = NEVER;
   status_port_ = signal.status_port;
   status_valid_until_ps_ = 0;
 }

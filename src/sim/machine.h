@@ -93,7 +93,7 @@ class Machine {
   [[gnu::noinline]] uint8_t in_slow(uint16_t port);
   uint8_t read_status();
   void write_crtc_data(uint8_t value);
-  void apply_due_r0_writes();
+  void apply_due_r0_writes();  // call when now_ps_ >= next_r0_due_ps_
   void load_signal(const Signal& signal);
   void apply_mode(uint8_t mode, const std::string& custom_signal);
 
@@ -121,6 +121,7 @@ class Machine {
   };
   uint64_t r0_delay_ps_;
   std::deque<PendingR0> pending_r0_;  // in time order
+  uint64_t next_r0_due_ps_ = NEVER;   // when the first of them reaches the raster
   std::vector<CrtcWrite> crtc_writes_;
 };
 
