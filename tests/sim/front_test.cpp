@@ -4,11 +4,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "kit/text.h"
 
 namespace {
 
@@ -17,20 +17,13 @@ struct Result {
   std::string out, err;
 };
 
-std::string slurp(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
 Result run(const std::string& args) {
   // ctest runs the tests of this file side by side: each process its own files.
   const std::string stem = testing::TempDir() + "rastimer_sim_" + std::to_string(getpid());
   const std::string out = stem + ".out", err = stem + ".err";
   const std::string command = std::string(RASTIMER_SIM) + " " + args + " >" + out + " 2>" + err + " </dev/null";
   const int raw = std::system(command.c_str());
-  Result result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+  Result result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, kit::read_file(out), kit::read_file(err)};
   std::remove(out.c_str());
   std::remove(err.c_str());
   return result;
