@@ -102,7 +102,10 @@ int parse_mode(std::string_view text) {
 
 std::string fault_list() {
   std::string list;
-  for (const FaultName& fault : FAULT_NAMES) list += (list.empty() ? "" : ", ") + std::string(fault.name);
+  for (const FaultName& fault : FAULT_NAMES) {
+    if (!list.empty()) list += ", ";
+    list += fault.name;
+  }
   return list;
 }
 
