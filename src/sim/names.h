@@ -4,7 +4,8 @@
 // They are defined here a second time on purpose: the simulator is the
 // hardware's side of the bus, written from the hardware's documentation. If
 // the program's copy of a value were wrong, a simulator that included it
-// would agree with the mistake and every test would pass.
+// would agree with the mistake and every test would pass. The CRT
+// controller's register indices stand in crtc.h under the same rule.
 #pragma once
 
 #include <cstdint>
