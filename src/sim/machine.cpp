@@ -69,24 +69,28 @@ uint8_t Machine::read_status() {
   if (now_ps_ >= next_r0_due_ps_) apply_due_r0_writes();
   uint64_t valid_until = 0;
   uint8_t value = raster_.status_at(now_ps_, &valid_until);
-  valid_until = std::min(valid_until, next_r0_due_ps_);
-  if (status_faults_) {
-    const uint64_t t = now_ps_;
-    if (faults_.line_bit_stuck.at(t)) value = static_cast<uint8_t>(value & ~STATUS_LINE_BIT);
-    if (faults_.frame_bit_stuck.at(t)) value = static_cast<uint8_t>(value & ~raster_.signal().frame_mask);
-    if (faults_.status_toggle.at(t)) {
-      // Bit 7 only where the monochrome card has a frame bit there.
-      uint8_t toggled = STATUS_LINE_BIT | STATUS_COLOUR_FRAME_BIT;
-      if (raster_.signal().frame_mask == STATUS_MONO_FRAME_BIT) toggled |= STATUS_MONO_FRAME_BIT;
-      value = static_cast<uint8_t>((value & ~toggled) | ((status_ ^ toggled) & toggled));
-      valid_until = 0;  // every read differs
-    }
-    valid_until = std::min({valid_until, faults_.line_bit_stuck.next_change_after(t),
-                            faults_.frame_bit_stuck.next_change_after(t),
-                            faults_.status_toggle.next_change_after(t)});
-  }
+  if (next_r0_due_ps_ < valid_until) valid_until = next_r0_due_ps_;
+  if (status_faults_) value = with_status_faults(value, &valid_until);
   status_ = value;
   status_valid_until_ps_ = valid_until;
+  return value;
+}
+
+uint8_t Machine::with_status_faults(uint8_t value, uint64_t* valid_until_ps) {
+  const uint64_t t = now_ps_;
+  if (faults_.line_bit_stuck.at(t)) value = static_cast<uint8_t>(value & ~STATUS_LINE_BIT);
+  if (faults_.frame_bit_stuck.at(t)) value = static_cast<uint8_t>(value & ~raster_.signal().frame_mask);
+  uint64_t valid_until = *valid_until_ps;
+  if (faults_.status_toggle.at(t)) {
+    // Bit 7 only where the monochrome card has a frame bit there.
+    uint8_t toggled = STATUS_LINE_BIT | STATUS_COLOUR_FRAME_BIT;
+    if (raster_.signal().frame_mask == STATUS_MONO_FRAME_BIT) toggled |= STATUS_MONO_FRAME_BIT;
+    value = static_cast<uint8_t>((value & ~toggled) | ((status_ ^ toggled) & toggled));
+    valid_until = 0;  // every read differs
+  }
+  *valid_until_ps = std::min({valid_until, faults_.line_bit_stuck.next_change_after(t),
+                              faults_.frame_bit_stuck.next_change_after(t),
+                              faults_.status_toggle.next_change_after(t)});
   return value;
 }
 

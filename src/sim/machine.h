@@ -92,6 +92,8 @@ class Machine {
   // Out of line, so that the fast path of in() stays a few instructions.
   [[gnu::noinline]] uint8_t in_slow(uint16_t port);
   uint8_t read_status();
+  // The status as the faults in force change it, and until when they do.
+  [[gnu::noinline]] uint8_t with_status_faults(uint8_t value, uint64_t* valid_until_ps);
   void write_crtc_data(uint8_t value);
   void apply_due_r0_writes();  // call when now_ps_ >= next_r0_due_ps_
   void load_signal(const Signal& signal);

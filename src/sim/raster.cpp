@@ -62,7 +62,7 @@ void Raster::start(const Signal& signal, uint64_t at_ps) {
   end_ps_ = start_ps_;
   end_rem_ = start_rem_;
   add_step(seg_step_[0]);
-  status_ = line_status_[seg_];
+  status_ = segment_status();
 }
 
 void Raster::write_r0(uint8_t r0, uint64_t now_ps) {
@@ -130,9 +130,6 @@ void Raster::enter_line() {
     vblank_[half] = inside_half_lines(signal_.vblank, half_line);
     vretrace_[half] = inside_half_lines(signal_.vretrace, half_line);
   }
-  // The line's status in each segment, worked out once per line: the poll
-  // path then only steps from one segment to the next.
-  for (unsigned i = 0; i < segments_; ++i) line_status_[i] = status_in_segment(i);
 }
 
 void Raster::add_step(Step step) {
@@ -159,7 +156,7 @@ void Raster::next_segment() {
     enter_line();
   }
   add_step(seg_step_[seg_]);
-  status_ = line_status_[seg_];
+  status_ = segment_status();
 }
 
 void Raster::skip_lines(uint64_t t) {
@@ -177,14 +174,14 @@ void Raster::skip_lines(uint64_t t) {
   line_ = static_cast<uint32_t>((line_ + lines % frame_lines_) % frame_lines_);
   enter_line();
   add_step(seg_step_[0]);
-  status_ = line_status_[seg_];
+  status_ = segment_status();
 }
 
-uint8_t Raster::status_in_segment(unsigned seg) const {
-  const unsigned half = seg_second_half_[seg] ? 1 : 0;
+uint8_t Raster::segment_status() const {
+  const unsigned half = seg_second_half_[seg_] ? 1 : 0;
   const bool line_on = signal_.line_source == LineSource::blanking
-                           ? seg_hblank_[seg] || vblank_[half]
-                           : seg_hretrace_[seg];
+                           ? seg_hblank_[seg_] || vblank_[half]
+                           : seg_hretrace_[seg_];
   uint8_t status = line_on == signal_.line_high ? 0x01 : 0x00;
   if (signal_.frame_mask != 0 && vretrace_[half] == signal_.frame_high) status |= signal_.frame_mask;
   return status;

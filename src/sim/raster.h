@@ -78,7 +78,7 @@ class Raster {
   void enter_line();
   void next_segment();
   void skip_lines(uint64_t t);
-  uint8_t status_in_segment(unsigned seg) const;
+  uint8_t segment_status() const;
 
   Signal signal_{};
   Signal pending_signal_{};
@@ -95,7 +95,6 @@ class Raster {
   bool seg_hblank_[8] = {};
   bool seg_hretrace_[8] = {};
   Step seg_step_[8] = {};
-  uint8_t line_status_[8] = {};  // the status in each segment of the line the beam is in
 
   // Where the beam is: line, segment, and that segment's start and end.
   uint32_t line_ = 0;
