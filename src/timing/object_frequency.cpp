@@ -56,18 +56,20 @@ ObjectFrequency measure_object_frequency(AdapterKind kind, bool auto_stop) {
   uint16_t iteration = 0;
   // The 16-bit iteration number wraps to 0 after 65535, which ends the loop.
   while (++iteration != 0) {
-    if (iteration % 64 == 0) crtc_write(index_port, CRTC_HORIZONTAL_TOTAL, result.ht.base);
-    if (iteration % 64 == 32) crtc_write(index_port, CRTC_HORIZONTAL_TOTAL, result.ht.alt);
+    if (iteration % (2 * OBJECT_BIN_BIT) == 0) crtc_write(index_port, CRTC_HORIZONTAL_TOTAL, result.ht.base);
+    if (iteration % (2 * OBJECT_BIN_BIT) == OBJECT_BIN_BIT) {
+      crtc_write(index_port, CRTC_HORIZONTAL_TOTAL, result.ht.alt);
+    }
 
     uint16_t ticks = 0;
     if (!line_span(kind, &ticks)) {
-      result.end = PhaseEnd::signal_lost;
+      result.clock.end = PhaseEnd::signal_lost;
       return result;
     }
-    result.end = check_line_span(kind, ticks);
-    if (result.end != PhaseEnd::measured) return result;
-    if (iteration % OBJECT_ESTIMATE_SPANS == 0) result.end = check_status_port(kind);
-    if (result.end != PhaseEnd::measured) return result;
+    result.clock.end = check_line_span(kind, ticks);
+    if (result.clock.end != PhaseEnd::measured) return result;
+    if (iteration % OBJECT_ESTIMATE_SPANS == 0) result.clock.end = check_status_port(kind);
+    if (result.clock.end != PhaseEnd::measured) return result;
     bin_span(&bins, iteration, ticks);
     // The stop tests come every 16 spans from the first switch on, also
     // while a bin is still empty (a register that has had no effect yet).
@@ -75,10 +77,10 @@ ObjectFrequency measure_object_frequency(AdapterKind kind, bool auto_stop) {
     if (alt.ticks != 0 && base.ticks != 0) {
       rate_alt = line_rate(alt.spans, alt.ticks);
       result.rate_base = line_rate(base.spans, base.ticks);
-      result.has_estimate = object_clock(result.rate_base, rate_alt, result.ht.step, &result.hz_object);
+      result.has_estimate = object_clock(result.rate_base, rate_alt, result.ht.step, &result.clock.hz);
       computed = true;
       if (result.has_estimate) {
-        print_stderr("Object     frequency: %10.6lf MHz\r", ext_quotient(result.hz_object, 1000000.0));
+        print_stderr("Object     frequency: %10.6lf MHz\r", ext_quotient(result.clock.hz, 1000000.0));
       }
     }
 
@@ -92,10 +94,10 @@ ObjectFrequency measure_object_frequency(AdapterKind kind, bool auto_stop) {
     print_stderr(
         "RASTIMER: the Horizontal Total register (CRTC 00h) had no effect on the line length; "
         "object frequency not measured.\n");
-    result.end = PhaseEnd::no_value;
+    result.clock.end = PhaseEnd::no_value;
   } else {
-    print_stdout("Object     frequency: %10.6lf MHz\n", ext_quotient(result.hz_object, 1000000.0));
-    result.end = PhaseEnd::measured;
+    print_stdout("Object     frequency: %10.6lf MHz\n", ext_quotient(result.clock.hz, 1000000.0));
+    result.clock.end = PhaseEnd::measured;
   }
   return result;
 }
@@ -111,7 +113,7 @@ bool object_clock(double rate_base, double rate_alt, uint8_t step, double* hz_ob
 
 uint8_t horizontal_total_to_restore(const ObjectFrequency& object, double hz_line) {
   if (object.ht_read_back || !object.has_estimate) return object.ht_found;
-  Extended hz_object = ext_from_double(object.hz_object);
+  Extended hz_object = ext_from_double(object.clock.hz);
   Extended chars_found = ext_div(hz_object, ext_from_double(hz_line));
   Extended chars_base = ext_div(hz_object, ext_from_double(object.rate_base));
   Extended value = ext_add(ext_from_u16(object.ht.base), ext_sub(chars_found, chars_base));

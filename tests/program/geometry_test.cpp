@@ -4,8 +4,10 @@
 #include <limits>
 #include <string>
 
-#include "capture.h"
+#include "kit/run.h"
 #include "timing/pixel_geometry.h"
+
+using namespace kit;
 
 namespace {
 

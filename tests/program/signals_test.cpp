@@ -3,8 +3,11 @@
 #include <cmath>
 #include <string>
 
-#include "sim_run.h"
+#include "kit/run.h"
+#include "kit/text.h"
 #include "timing/span_timer.h"
+
+using namespace kit;
 
 namespace {
 
@@ -89,4 +92,20 @@ TEST(measure_vertical, a_frame_rate_at_or_below_the_counter_range_prints_no_rate
     EXPECT_EQ(message.substr(message.size() - 12), " run ended.\n") << message;
     EXPECT_EQ(run.machine->crtc_register(0x00), sim::Machine(config).crtc_register(0x00));
   }
+}
+
+// A frame retrace that does not show for 20 ms (one and a half frames) in the
+// middle of the vertical phase: that span reads a frame long, the warning is
+// written (again for the next spans, rebuilt around the mean it spoiled), and
+// the phase goes on to its result.
+TEST(measure_vertical, a_frame_span_that_disagrees_with_the_mean_is_warned_about) {
+  sim::Config config = machine_config(sim::Family::vga, 3);
+  config.faults = sim::only(&sim::Faults::frame_bit_stuck, {16'000'000'000'000, 16'020'000'000'000});
+  ProgramRun run = run_program(config, {"auto"});
+  EXPECT_EQ(run.status, 0) << run.output.err;
+  EXPECT_NE(run.output.err.find("Hz\rProblem reading vertikal frequency.\r\n"), std::string::npos);
+  EXPECT_EQ(count_lines_starting(run.output.out, "Vertikal   frequency: "), 1);
+  // Without the dropout, no warning.
+  EXPECT_EQ(run_program(machine_config(sim::Family::vga, 3), {"auto"}).output.err.find("Problem"),
+            std::string::npos);
 }

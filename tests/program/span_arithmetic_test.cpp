@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 #include "runtime/extended.h"
@@ -13,12 +12,8 @@
 TEST(span_value, counter_wrapping_between_samples) {
   // 192 line periods of 38 ticks, although the counter wrapped between T0 and T1.
   EXPECT_EQ(span_value(0x0010, 0xFFEA, 0xFFC4, 0xE31E), 7296);
-}
-
-TEST(span_value, frame_span_longer_than_the_counter) {
   // 16 frames of 19886 ticks last 318176 ticks, which comes back modulo 65536.
   EXPECT_EQ(span_value(0x8000, 0x3252, 0xE4A4, 0xBC16), 318176 % 65536);
-  EXPECT_EQ(span_value(0x8000, 0x3252, 0xE4A4, 0xBC16), 56032);
 }
 
 TEST(span_constants, have_their_exact_bits) {
@@ -36,11 +31,18 @@ TEST(span_constants, have_their_exact_bits) {
 
 TEST(line_rate, worked_value) {
   // 1024 spans of 7280 ticks.
-  double hz = line_rate(1024, 1024u * 7280u);
-  EXPECT_EQ(hz, 31468.527472527472);
-  char text[32];
-  std::snprintf(text, sizeof text, "%10.6lf", hz / 1000);
-  EXPECT_STREQ(text, " 31.468527");
+  EXPECT_EQ(line_rate(1024, 1024u * 7280u), 31468.527472527472);
+}
+
+// The product of spans and K_LINE is exact, so the rate of many spans is
+// the rate of one span of their mean length, to the last bit.
+TEST(line_rate, many_spans_give_the_rate_of_their_mean_span) {
+  for (uint32_t ticks : {7280u, 7281u, 12345u, 65535u}) {
+    const double one = line_rate(1, ticks);
+    EXPECT_DOUBLE_EQ(one, LINES_PER_SPAN * PIT_HZ / ticks) << ticks;
+    EXPECT_EQ(line_rate(1024, 1024 * ticks), one) << ticks;
+    EXPECT_EQ(line_rate(65535, 65535 * ticks), one) << ticks;
+  }
 }
 
 struct RebuildCase {

@@ -135,7 +135,7 @@ TEST(bios_set_mode, leaves_everything_as_it_was_for_a_mode_the_bios_lacks) {
 }
 
 TEST(bios_set_mode, a_family_accepts_exactly_its_modes) {
-  for (sim::Family family : {F::mda, F::hercules, F::cga, F::ega, F::vga}) {
+  for (sim::Family family : sim::ALL_FAMILIES) {
     std::string accepted;
     sim::Machine m(config_of(family));
     for (unsigned mode = 0; mode < 0x80; ++mode) {
