@@ -29,7 +29,7 @@ TEST(measure_mode, a_status_port_that_flips_at_every_read_gives_no_figure) {
     EXPECT_NE(run.output.err.find(message), std::string::npos) << run.output.err;
     EXPECT_EQ(run.output.err.find("frequency"), std::string::npos) << run.output.err;
     EXPECT_TRUE(run.machine->interrupts_enabled());
-    for (uint8_t reg : {0x00, 0x11}) {
+    for (uint8_t reg : {uint8_t{0x00}, uint8_t{0x11}}) {
       EXPECT_EQ(run.machine->crtc_register(reg), run.machine->bios_crtc_register(reg)) << int{reg};
     }
   }
