@@ -2,9 +2,10 @@
 // the counter samples latched at edges, with everything between the four
 // samples of one span, so that no caller's code lies between them.
 //
-// One body per platform: edge_samples.cpp for the simulated PC and the 386
-// build, written in C++ on top of pc_hw.h; the 8086 build's is written by
-// hand in assembly (src/hw/dos86/edge_samples.asm), so that its poll and
+// One body per platform, chosen by the platform's folder on the include path
+// (its edge_samples_inline.h): for the simulated PC and the 386 build the C++
+// of edge_samples_cpp.h, on top of pc_hw.h; for the 8086 build assembly
+// written by hand (src/hw/dos86/edge_samples.asm), so that its poll and
 // latch times on a 4.77 MHz 8088 are known to the clock.
 //
 // Every wait reads the status port afresh on each pass and gives up after
@@ -34,3 +35,7 @@ bool wait_falling(uint16_t port, uint8_t mask);
 // four edges, and the path from edge to latch is the same for all four.
 bool sample_rising_edges(uint16_t port, uint8_t mask, uint16_t between, SpanSamples* samples);
 bool sample_falling_edges(uint16_t port, uint8_t mask, uint16_t between, SpanSamples* samples);
+
+// The platform's body, when it is C++ (from the platform's folder on the
+// include path, as pc_hw_inline.h).
+#include "edge_samples_inline.h"

@@ -101,9 +101,9 @@ EDGE_WAIT_BLOCKS  equ 0x200         ; x 65536 = 2^25 passes
 
 ; The latch command as the first port access after the edge, the two reads
 ; of the latched count at once, the sample stored at DI, DI past it.
-; 13 + 8 + 8 + 8 = 37 clocks to here from the status read above, 45 with
-; the latch write: 113 clocks in all. BX, the dead pass count, takes the
-; sample.
+; From the status read that saw the edge, TEST, LOOPZ/LOOPNZ and Jcc not
+; taken and the MOV below are 8 + 8 + 8 + 8 = 32 clocks, 45 with the latch
+; write: 113 clocks in all. BX, the dead pass count, takes the sample.
 %macro LATCH_TO_DI 0
     mov al, PIT_CH0_LATCH           ;   8/2
     out PIT_COMMAND, al             ;  13/2  the count is held from here

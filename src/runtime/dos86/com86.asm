@@ -8,9 +8,10 @@
 ; where SRC is the repository's src/ folder. The translated program must hold
 ; the portable C++ of the program, command_tail.cpp included (the startup
 ; calls its split_command_tail), and none of the C++ bodies of the platform
-; (hw/dos, runtime/dos/sink_dos.cpp, timing/edge_samples.cpp): those are here.
-; Its headers see src/hw/dos86 on the include path, whose pc_hw_inline.h is
-; empty: every hardware operation is a call into hw/dos86/pc_hw.asm.
+; (hw/dos, runtime/dos/startup.cpp, entry.cpp and sink_dos.cpp): those are
+; here. Its headers see src/hw/dos86 on the include path, whose
+; pc_hw_inline.h and edge_samples_inline.h are empty: every hardware
+; operation and the edge waits are calls into the assembly.
 ;
 ; The conventions shared by the translated code and the hand-written code:
 ;
@@ -25,11 +26,10 @@
 ;   status 4, if DOS gave less memory than the image, BSS and a stack of at
 ;   least 4 KiB need).
 ; - Symbols: the IR's own names (C++ mangled names as clang's msp430 target
-;   makes them, e.g. `_Z7port_int` for `port_in(uint16_t)`: `uint16_t` is
-;   `unsigned short` there, mangled `t`; `uint8_t` is `h`); the translator
-;   prefixes nothing. Local labels of a function are NASM local labels
-;   (`.name`). Names with characters NASM does not take are rewritten by one
-;   documented rule.
+;   makes them, e.g. `_Z7port_inj` for `port_in(uint16_t)`, since
+;   `uint16_t` is `unsigned int` there); the translator prefixes nothing.
+;   Local labels of a function are NASM local labels (`.name`). Names with
+;   characters NASM does not take are rewritten by one documented rule.
 ; - Calls: arguments pushed right to left; each argument takes its size
 ;   rounded up to whole 16-bit words (i1 and i8 in the low byte of a word,
 ;   zero- or sign-extended to 16 bits as the IR's zeroext/signext says, else
@@ -47,6 +47,10 @@
 ;   opcodes, none of 60h-6Fh, C0h, C1h, C8h, C9h, no shifts by an immediate
 ;   other than 1 (shift by CL), no PUSH immediate, no IMUL with immediate.
 ;   `cpu 8086` in every file makes NASM refuse any other instruction.
+;
+; The names as clang 14 makes them: its freestanding <stdint.h> for msp430
+; makes uint16_t `unsigned short`, mangled `t` (port_in is `_Z7port_int`),
+; and uint8_t `unsigned char`, `h`.
 ;
 ; The platform's results are always whole words: a bool is 0 or 1 in AX, a
 ; byte has AH = 0, whatever the IR's attribute asks.

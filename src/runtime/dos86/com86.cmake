@@ -4,6 +4,11 @@
 # hand-written platform body, and the program (the translated C++, or a test
 # program standing in for it), found through the INCLUDE folders. Writes
 # NASM's listing beside the image (.lst). Needs NASM_PROGRAM.
+#
+# The C++ the translator takes for the 8086 build: RASTIMER_PROGRAM_SOURCES
+# and src/runtime/dos/command_tail.cpp, compiled with src/ and src/hw/dos86
+# on the include path (its pc_hw_inline.h and edge_samples_inline.h are empty:
+# those operations are the assembly's).
 set(RASTIMER_DOS86_DIR ${CMAKE_CURRENT_LIST_DIR})
 get_filename_component(RASTIMER_SRC_DIR ${CMAKE_CURRENT_LIST_DIR}/../.. ABSOLUTE)
 set(RASTIMER_DOS86_PLATFORM
