@@ -1,5 +1,6 @@
 #include "driver/command_line.h"
 
+#include "driver/host_check.h"
 #include "driver/measure_mode.h"
 #include "hw/pc_hw.h"
 #include "hw/video_ports.h"
@@ -12,6 +13,8 @@ int run_command_line(int count, char** args) {
     return EXIT_REFUSED;
   }
   if (count <= 1) {
+    // Said once, before the first run; the runs go on as anywhere else.
+    warn_if_virtualised();
     // Any argument lets each phase end by itself after its count.
     return measure_mode(count == 1) ? EXIT_DONE : EXIT_NOT_MEASURED;
   }
@@ -21,6 +24,7 @@ int run_command_line(int count, char** args) {
     print_stderr("RASTIMER: Can't read numbers\n");
     return EXIT_REFUSED;
   }
+  warn_if_virtualised();
   return sweep_modes(first, end);
 }
 

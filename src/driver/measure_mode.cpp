@@ -39,7 +39,7 @@ bool measure_mode(bool auto_stop) {
   flush_keys();
   if (line.end != PhaseEnd::measured) return false;
 
-  Measured frame = measure_vertical(kind, auto_stop);
+  Measured frame = measure_vertical(kind, auto_stop, line.hz);
   flush_keys();
   if (frame.end != PhaseEnd::measured) return false;
 
@@ -52,6 +52,7 @@ bool measure_mode(bool auto_stop) {
     flush_keys();
   }
   restore_horizontal_total(kind, horizontal_total_to_restore(object, line.hz));
+  restore_retrace_end(kind, object);
   if (object.clock.end == PhaseEnd::signal_lost) return false;
 
   if (measured) {

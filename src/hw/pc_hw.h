@@ -1,6 +1,7 @@
 // The operations through which the program reaches the PC: I/O ports, the
 // processor's interrupt flag, the BIOS data area (segment 0x40), BIOS video
-// service 00h (int 10h) and keyboard services 01h and 00h (int 16h).
+// service 00h (int 10h), keyboard services 01h and 00h (int 16h), and the
+// DOS and multiplex services that tell what system the program runs under.
 //
 // Each platform gives one body. The build chooses it by putting that
 // platform's folder on the include path: pc_hw_inline.h there may define
@@ -32,5 +33,15 @@ bool key_waiting();
 // int 16h AH=00h: remove the next keystroke; low byte its character code,
 // high byte its scan code. Called only after key_waiting was true.
 uint16_t key_take();
+
+// int 21h AH=30h: the DOS version, major in the low byte, minor in the high
+// byte (5.00 is 0x0005).
+uint16_t dos_version();
+// int 21h AX=3306h: the true DOS version in the same layout; 0 where DOS
+// does not know the call (before DOS 5).
+uint16_t dos_true_version();
+// int 2Fh with AX as given (the multiplex interrupt, DOS 3 and later):
+// AX as the handlers left it, unchanged when none answered.
+uint16_t multiplex(uint16_t ax);
 
 #include "pc_hw_inline.h"

@@ -34,6 +34,9 @@ const char* const HELP =
     "  --r0-delay-ms N  a write to CRTC register 0x00 reaches the raster N ms\n"
     "                   (simulated) after it is made, as on DOSBox's CGA\n"
     "                     rastimer-sim --adapter cga --r0-delay-ms 50 auto\n"
+    "  --dos-host NAME  the system DOS runs under: dos (the default), windows\n"
+    "                   (3.1 enhanced mode), windows-standard, ntvdm or os2\n"
+    "                     rastimer-sim --dos-host windows auto\n"
     "  --fault NAME[@SECONDS[-END]]\n"
     "                   pit-stopped, line-bit-stuck, frame-bit-stuck, bad-crtc-word,\n"
     "                   r0-ignored or status-toggle, from power-on or from the\n"
@@ -168,7 +171,7 @@ FrontOptions parse_front_options(int argc, char** argv) {
       continue;
     }
     if (name != "--adapter" && name != "--mode" && name != "--signal" && name != "--keys" && name != "--io-ns" &&
-        name != "--r0-delay-ms" && name != "--fault") {
+        name != "--r0-delay-ms" && name != "--dos-host" && name != "--fault") {
       refuse("unknown option '" + std::string(arg) + "' (--help lists them)");
     }
     if (!has_value) {
@@ -181,6 +184,7 @@ FrontOptions parse_front_options(int argc, char** argv) {
     else if (name == "--keys") options.config.keys = parse_key_script(value);
     else if (name == "--io-ns") options.config.io_ps = parse_io_ps(value);
     else if (name == "--r0-delay-ms") options.config.r0_delay_ps = parse_r0_delay_ps(value);
+    else if (name == "--dos-host") options.config.dos_host = parse_dos_host(value);
     else set_fault(options.config.faults, value);
   }
   for (; i < argc; ++i) options.program_args.emplace_back(argv[i]);

@@ -35,7 +35,8 @@ Machine::Machine(const Config& config)
       crtc_(config.family),
       pit_(config.faults.pit_stopped.start_ps),
       keyboard_(config.keys),
-      r0_delay_ps_(config.r0_delay_ps) {
+      r0_delay_ps_(config.r0_delay_ps),
+      dos_host_(config.dos_host) {
   if (io_ps_ == 0) throw std::invalid_argument("a port access must take some time (io_ps 0)");
   if (config.faults.pit_stopped.end_ps != NEVER) {
     throw std::invalid_argument("a stopped PIT stays stopped: pit-stopped takes no end time");

@@ -17,6 +17,7 @@
 #include "sim/bios_data_area.h"
 #include "sim/crtc.h"
 #include "sim/family.h"
+#include "sim/dos_host.h"
 #include "sim/faults.h"
 #include "sim/keyboard.h"
 #include "sim/pit.h"
@@ -33,6 +34,7 @@ struct Config {
   // A write to register 0x00 reaches the raster this long after it is made
   // (DOSBox 0.74's CGA-class machines: about 50 ms); 0: at once.
   uint64_t r0_delay_ps = 0;
+  DosHost dos_host = DosHost::dos;  // what the DOS and multiplex queries answer
   Faults faults;
 };
 
@@ -87,6 +89,7 @@ class Machine {
   uint8_t video_mode() const { return mode_; }
   Truth truth() const;
   Family family() const { return family_; }
+  DosHost dos_host() const { return dos_host_; }
 
  private:
   // Out of line, so that the fast path of in() stays a few instructions.
@@ -122,6 +125,7 @@ class Machine {
     uint8_t value;
   };
   uint64_t r0_delay_ps_;
+  DosHost dos_host_;
   std::deque<PendingR0> pending_r0_;  // in time order
   uint64_t next_r0_due_ps_ = NEVER;   // when the first of them reaches the raster
   std::vector<CrtcWrite> crtc_writes_;

@@ -3,6 +3,7 @@
 #include "hw/pc_hw.h"
 #include "runtime/console.h"
 #include "runtime/extended.h"
+#include "timing/signal_check.h"
 #include "timing/span_timer.h"
 
 Measured measure_horizontal(AdapterKind kind, bool auto_stop) {
@@ -13,13 +14,13 @@ Measured measure_horizontal(AdapterKind kind, bool auto_stop) {
   while (++spans != 0) {
     uint16_t ticks = 0;
     if (!line_span(kind, &ticks)) return {0, PhaseEnd::signal_lost};
+    PhaseEnd check = check_line_span(kind, ticks);
+    if (check != PhaseEnd::measured) return {0, check};
     tick_total += ticks;
     if (spans % HORIZONTAL_ESTIMATE_SPANS != 0) continue;
+    check = check_status_port(kind);
+    if (check != PhaseEnd::measured) return {0, check};
 
-    if (tick_total == 0) {
-      print_stderr("RASTIMER: PIT channel 0 does not count; run ended.\n");
-      return {0, PhaseEnd::no_value};
-    }
     hz_line = line_rate(spans, tick_total);
     print_stderr("Horizontal frequency: %10.6lf kHz\r", ext_quotient(hz_line, 1000.0));
 

@@ -2,19 +2,16 @@
 
 #include "hw/pc_hw.h"
 #include "runtime/console.h"
+#include "timing/length_bins.h"
+#include "timing/signal_check.h"
 #include "timing/span_timer.h"
 
 namespace {
 
-struct Bin {
-  uint32_t spans;
-  uint32_t ticks;
-};
-
 // A register value found from the rates must lie from VALUE_LOW to
 // VALUE_HIGH and within a QUARTER of a whole number; all four are exact.
 constexpr Extended VALUE_LOW = {uint64_t{1} << 63, EXT_EXPONENT_BIAS - 2, true};            // -0.25
-constexpr Extended VALUE_HIGH = {0xFE40000000000000ull, EXT_EXPONENT_BIAS + 7, false};      // 254.25
+constexpr Extended VALUE_HIGH = {0xFF40000000000000ull, EXT_EXPONENT_BIAS + 7, false};      // 255.25
 constexpr Extended QUARTER = {uint64_t{1} << 63, EXT_EXPONENT_BIAS - 2, false};             // 0.25
 constexpr Extended HALF = {uint64_t{1} << 63, EXT_EXPONENT_BIAS - 1, false};                // 0.5
 
@@ -33,9 +30,16 @@ ObjectFrequency measure_object_frequency(AdapterKind kind, bool auto_stop) {
   result.ht_read_back = found != 0xFF;
   result.ht_found = result.ht_read_back ? found : horizontal_total_fallback(kind);
   // A VGA protects registers 0x00-0x07 while bit 7 of register 0x11 is set.
-  uint8_t retrace_end = crtc_read(index_port, CRTC_VERTICAL_RETRACE_END);
-  crtc_write(index_port, CRTC_VERTICAL_RETRACE_END,
-             static_cast<uint8_t>(retrace_end & ~CRTC_PROTECT_0_TO_7));
+  // On a 6845 (MDA, Hercules, CGA) the register is the cursor's end line and
+  // on an EGA the vertical retrace end and interrupt bits, both write-only
+  // and read as 0xFF: there it protects nothing, and a write would change
+  // the cursor or the vertical sync, so it is left alone.
+  result.retrace_end = crtc_read(index_port, CRTC_VERTICAL_RETRACE_END);
+  result.retrace_end_read_back = result.retrace_end != 0xFF;
+  if (result.retrace_end_read_back) {
+    crtc_write(index_port, CRTC_VERTICAL_RETRACE_END,
+               static_cast<uint8_t>(result.retrace_end & ~CRTC_PROTECT_0_TO_7));
+  }
   result.ht = horizontal_totals(result.ht_found);
 
   // Each bin must only hold lines of one length: when the register may not
@@ -44,8 +48,9 @@ ObjectFrequency measure_object_frequency(AdapterKind kind, bool auto_stop) {
     crtc_write(index_port, CRTC_HORIZONTAL_TOTAL, result.ht.base);
   }
 
-  Bin base{0, 0};
-  Bin alt{0, 0};
+  LengthBins bins{};
+  const Bin& base = bins.base;
+  const Bin& alt = bins.alt;
   double rate_alt = 0;
   bool computed = false;
   uint16_t iteration = 0;
@@ -61,27 +66,31 @@ ObjectFrequency measure_object_frequency(AdapterKind kind, bool auto_stop) {
       result.clock.end = PhaseEnd::signal_lost;
       return result;
     }
-    Bin& bin = (iteration & OBJECT_BIN_BIT) != 0 ? alt : base;
-    bin.spans += 1;
-    bin.ticks += ticks;
-    if (iteration % OBJECT_ESTIMATE_SPANS != 0 || alt.ticks == 0 || base.ticks == 0) continue;
-
-    rate_alt = line_rate(alt.spans, alt.ticks);
-    result.rate_base = line_rate(base.spans, base.ticks);
-    result.has_estimate = object_clock(result.rate_base, rate_alt, result.ht.step, &result.clock.hz);
-    computed = true;
-    if (result.has_estimate) {
-      print_stderr("Object     frequency: %10.6lf MHz\r", ext_quotient(result.clock.hz, 1000000.0));
+    result.clock.end = check_line_span(kind, ticks);
+    if (result.clock.end != PhaseEnd::measured) return result;
+    if (iteration % OBJECT_ESTIMATE_SPANS == 0) result.clock.end = check_status_port(kind);
+    if (result.clock.end != PhaseEnd::measured) return result;
+    bin_span(&bins, iteration, ticks);
+    // The stop tests come every 16 spans from the first switch on, also
+    // while a bin is still empty (a register that has had no effect yet).
+    if (iteration % OBJECT_ESTIMATE_SPANS != 0 || iteration < OBJECT_BIN_BIT) continue;
+    if (alt.ticks != 0 && base.ticks != 0) {
+      rate_alt = line_rate(alt.spans, alt.ticks);
+      result.rate_base = line_rate(base.spans, base.ticks);
+      result.has_estimate = object_clock(result.rate_base, rate_alt, result.ht.step, &result.clock.hz);
+      computed = true;
+      if (result.has_estimate) {
+        print_stderr("Object     frequency: %10.6lf MHz\r", ext_quotient(result.clock.hz, 1000000.0));
+      }
     }
 
     if (key_waiting()) break;
     if (iteration >= OBJECT_AUTO_STOP_SPANS && auto_stop) break;
   }
 
-  if (!computed) {
-    print_stderr("RASTIMER: the line spans gave no ticks; object frequency not measured.\n");
-    result.clock.end = PhaseEnd::no_value;
-  } else if (!result.has_estimate) {
+  // A line length that never left the base level leaves the alternate bin
+  // empty, and no estimate is made.
+  if (!computed || !result.has_estimate) {
     print_stderr(
         "RASTIMER: the Horizontal Total register (CRTC 00h) had no effect on the line length; "
         "object frequency not measured.\n");
@@ -109,7 +118,7 @@ uint8_t horizontal_total_to_restore(const ObjectFrequency& object, double hz_lin
   Extended chars_base = ext_div(hz_object, ext_from_double(object.rate_base));
   Extended value = ext_add(ext_from_u16(object.ht.base), ext_sub(chars_found, chars_base));
   if (!(ext_less(VALUE_LOW, value) && ext_less(value, VALUE_HIGH))) return object.ht_found;
-  // From -0.25 to 254.25, value + 0.5 truncates to 0 ... 254.
+  // From -0.25 to 255.25, value + 0.5 truncates to 0 ... 255.
   uint8_t whole = static_cast<uint8_t>(ext_to_i64_toward_zero(ext_add(value, HALF)));
   if (!ext_less(ext_abs(ext_sub(value, ext_from_u16(whole))), QUARTER)) return object.ht_found;
   return whole;
@@ -117,4 +126,9 @@ uint8_t horizontal_total_to_restore(const ObjectFrequency& object, double hz_lin
 
 void restore_horizontal_total(AdapterKind kind, uint8_t ht_found) {
   crtc_write(crtc_index_port(kind), CRTC_HORIZONTAL_TOTAL, ht_found);
+}
+
+void restore_retrace_end(AdapterKind kind, const ObjectFrequency& object) {
+  if (!object.retrace_end_read_back) return;
+  crtc_write(crtc_index_port(kind), CRTC_VERTICAL_RETRACE_END, object.retrace_end);
 }

@@ -3,6 +3,7 @@
 #include "hw/pc_hw.h"
 #include "runtime/console.h"
 #include "runtime/extended.h"
+#include "timing/signal_check.h"
 #include "timing/span_timer.h"
 
 uint32_t rebuild_span(uint16_t reading, uint32_t expected_ticks, int16_t* residual) {
@@ -17,7 +18,7 @@ double frame_rate(uint32_t frames, uint32_t ticks) {
   return ext_to_double(ext_div(frames_by_pit_hz, ext_from_u32(ticks)));
 }
 
-Measured measure_vertical(AdapterKind kind, bool auto_stop) {
+Measured measure_vertical(AdapterKind kind, bool auto_stop, double hz_line) {
   uint16_t span_frames = 1;
   uint32_t frames_counted = 0;
   uint32_t tick_total = 0;
@@ -25,6 +26,8 @@ Measured measure_vertical(AdapterKind kind, bool auto_stop) {
   while (tick_total < TICK_TOTAL_LIMIT) {
     uint16_t reading = 0;
     if (!frame_span(kind, span_frames, &reading)) return {0, PhaseEnd::signal_lost};
+    PhaseEnd check = check_status_port(kind);
+    if (check != PhaseEnd::measured) return {0, check};
 
     uint32_t span_ticks = reading;
     if (frames_counted != 0) {
@@ -33,6 +36,13 @@ Measured measure_vertical(AdapterKind kind, bool auto_stop) {
       span_ticks = rebuild_span(reading, expected_ticks, &residual);
       int32_t magnitude = residual < 0 ? -int32_t{residual} : int32_t{residual};
       if (magnitude > SPAN_TOLERANCE) print_stderr("Problem reading vertikal frequency.\r\n");
+    }
+    // A mean of a few ticks (a first frame of nearly 65536 ticks read short)
+    // can rebuild a span below 0, which wraps the total.
+    if (tick_total + span_ticks < tick_total) {
+      print_stderr("RASTIMER: the frame tick total wrapped past 2^32 (a frame near 18.21 Hz "
+                   "read short); run ended.\n");
+      return {0, PhaseEnd::no_value};
     }
     tick_total += span_ticks;
     frames_counted += span_frames;
@@ -47,6 +57,12 @@ Measured measure_vertical(AdapterKind kind, bool auto_stop) {
     if (key_waiting()) break;
     if (frames_counted >= AUTO_STOP_FRAMES && auto_stop) break;
     if (span_frames < MAX_SPAN_FRAMES) span_frames = static_cast<uint16_t>(span_frames * 2);
+  }
+  if (!frame_is_raster(hz_line, hz_frame)) {
+    print_stderr("RASTIMER: under %u or over %u lines a frame: no raster (or a frame rate near "
+                 "or below 18.21 Hz); run ended.\n",
+                 FEWEST_LINES_PER_FRAME, MOST_LINES_PER_FRAME);
+    return {0, PhaseEnd::no_value};
   }
   print_stdout("Vertikal   frequency: %10.6lf  Hz\n", hz_frame);
   return {hz_frame, PhaseEnd::measured};

@@ -24,6 +24,7 @@ double frame_rate(uint32_t frames, uint32_t ticks);
 
 // Ends on a waiting key (left in the buffer), with auto_stop after the span
 // that brings the frames to 256 or more (271: 1 + 2 + 4 + 8 + 16 x 16), or
-// when the spans add up to 2^31 ticks. A first span of 0 ticks
-// gives no value.
-Measured measure_vertical(AdapterKind kind, bool auto_stop);
+// when the spans add up to 2^31 ticks. A first span of 0 ticks, a tick total
+// that wrapped, or a frame rate that gives no raster's lines per frame at
+// hz_line gives no value and no result line.
+Measured measure_vertical(AdapterKind kind, bool auto_stop, double hz_line);

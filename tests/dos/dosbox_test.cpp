@@ -22,6 +22,8 @@ namespace {
 // locked to a frame, and the frame spans; under 110 s at the EGA's 52.6 Hz.
 constexpr int TIMEOUT_SECONDS = 300;
 constexpr double RELATIVE_TOLERANCE = 1e-4;
+// The character clock comes from the difference of two line rates, 12 % apart.
+constexpr double OBJECT_RELATIVE_TOLERANCE = 1e-3;
 
 class rastimer_com_in_dosbox : public ::testing::Test {
  protected:
@@ -97,10 +99,13 @@ TEST_F(rastimer_com_in_dosbox, refuses_a_slash_and_an_empty_range_with_status_1)
 
 TEST_P(auto_run, writes_exactly_the_result_lines_with_dosbox_rates) {
   const MachineCase& c = GetParam();
-  DosboxSession session = run(c.machine, {{"auto", false}});
+  DosboxSession session = run(c.machine, {{"auto", true}});
   ASSERT_EQ(session.results.size(), 1u);
   const DosResult& result = session.results[0];
   EXPECT_EQ(result.exit_status, c.object_measured ? 0 : 2);
+  // DOSBox's DOS is no multitasking host.
+  EXPECT_EQ(result.standard_error.find("RASTIMER: under "), std::string::npos)
+      << result.standard_error;
 
   ASSERT_FALSE(result.standard_output.empty());
   EXPECT_EQ(result.standard_output.back(), '\n');
@@ -112,9 +117,16 @@ TEST_P(auto_run, writes_exactly_the_result_lines_with_dosbox_rates) {
   ASSERT_TRUE(khz_line) << lines[0];
   ASSERT_TRUE(hz_frame) << lines[1];
   if (c.object_measured) {
-    // Not exact in DOSBox, which applies the new line length 50 ms late.
-    EXPECT_TRUE(formatted_value(lines[2], "Object     frequency: ", " MHz")) << lines[2];
-    EXPECT_EQ(lines[3].rfind("Objects per line ", 0), 0u) << lines[3];
+    // DOSBox applies a new line length only about 50 ms after the write;
+    // the spans at the old length and the one that straddles the change
+    // stay out of the bins.
+    auto mhz_object = formatted_value(lines[2], "Object     frequency: ", " MHz");
+    ASSERT_TRUE(mhz_object) << lines[2];
+    double object_error = kit::relative_error(*mhz_object * 1e6, c.character_hz);
+    std::printf("| %s | %X | character | %.1f Hz | %.1f Hz | %.2e |\n", c.machine, c.mode,
+                c.character_hz, *mhz_object * 1e6, object_error);
+    EXPECT_LT(object_error, OBJECT_RELATIVE_TOLERANCE);
+    EXPECT_EQ(lines[3], "Objects per line " + std::to_string(c.characters) + ".");
   }
   EXPECT_EQ(lines.back(), "Scan lines " + std::to_string(c.lines) + " non interlaced.");
 

@@ -15,7 +15,10 @@
 
 namespace {
 
-constexpr uintmax_t COM_SIZE_GOAL = 16 * 1024;
+// The checks that no figure comes from a port without a video signal, from
+// a late register write or from a frame no raster has, the register 0x11
+// restore and the host check took the program from 16.2 KB to 18.4 KB.
+constexpr uintmax_t COM_SIZE_GOAL = 20 * 1024;
 struct Image {
   std::vector<Symbol> symbols;
   Code code;

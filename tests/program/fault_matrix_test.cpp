@@ -37,6 +37,8 @@ PhaseStarts phase_starts(const sim::Config& config) {
 }
 
 const std::string STUCK = " did not change; run ended.\n";
+const std::string TOGGLING =
+    "RASTIMER: status port 3DAh changes its bits with every read, not with a video signal; run ended.\n";
 const std::string NO_EFFECT =
     "RASTIMER: the Horizontal Total register (CRTC 00h) had no effect on the line length; "
     "object frequency not measured.\n";
@@ -45,9 +47,8 @@ const std::string NO_EFFECT =
 
 TEST(measure_mode, every_fault_at_the_start_of_every_phase_ends_the_run_cleanly) {
   // A VGA at 157 frames a second, polled every 4 us, so that even a phase
-  // that runs to its limit of 65535 spans (a PIT that stops in the object
-  // phase leaves every bin empty, and the loop tests the keyboard only with
-  // an estimate) takes seconds, not minutes, of wall time.
+  // that ran to its limit of 65535 spans would take seconds, not minutes, of
+  // wall time.
   sim::Config healthy = machine_config(sim::Family::vga, 3);
   healthy.signal = "lines=200";
   healthy.io_ps = 4'000'000;
@@ -64,7 +65,7 @@ TEST(measure_mode, every_fault_at_the_start_of_every_phase_ends_the_run_cleanly)
       {"pit-stopped", &sim::Faults::pit_stopped,
        {"RASTIMER: PIT channel 0 does not count; run ended.\n",
         "RASTIMER: a frame span read 0 ticks; frame rate not measured; run ended.\n",
-        "RASTIMER: the line spans gave no ticks; object frequency not measured.\n"}},
+        "RASTIMER: PIT channel 0 does not count; run ended.\n"}},
       // The vertical phase does not look at bit 0: the object phase meets it.
       {"line-bit-stuck", &sim::Faults::line_bit_stuck,
        {"RASTIMER: status port 3DAh bit 0 (display enable)" + STUCK,
@@ -76,6 +77,9 @@ TEST(measure_mode, every_fault_at_the_start_of_every_phase_ends_the_run_cleanly)
         "RASTIMER: status port 3DAh bit 3 (vertical retrace)" + STUCK}},
       {"r0-ignored", &sim::Faults::r0_writes_ignored,
        {NO_EFFECT, NO_EFFECT, NO_EFFECT}},
+      // A port that begins to flip its bits at every read, however slow the
+      // bus: asked every 16 line spans and after every frame span.
+      {"status-toggle", &sim::Faults::status_toggle, {TOGGLING, TOGGLING, TOGGLING}},
   };
   for (const auto& f : faults) {
     for (int p = 0; p < 3; ++p) {
@@ -90,6 +94,7 @@ TEST(measure_mode, every_fault_at_the_start_of_every_phase_ends_the_run_cleanly)
       EXPECT_TRUE(run.machine->interrupts_enabled());
       EXPECT_EQ(run.machine->keys_buffered(), 0u);
       EXPECT_EQ(run.machine->crtc_register(0x00), run.machine->bios_crtc_register(0x00));
+      EXPECT_EQ(run.machine->crtc_register(0x11), run.machine->bios_crtc_register(0x11));
       // No phase outlasts its own limit: 65535 spans of two frames each
       // (178 lines of the 200 are shown) take 835 s.
       EXPECT_LT(run.machine->now_ps(), 1000 * PS_PER_S);

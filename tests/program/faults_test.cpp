@@ -68,4 +68,6 @@ TEST(measure_mode, a_register_0_that_changes_nothing_gives_no_object_clock) {
             std::string::npos);
   EXPECT_EQ(count_lines_starting(run.output.err, "Object     frequency"), 0);
   EXPECT_EQ(run.machine->keys_buffered(), 0u);
+  // The key ended the object phase although no estimate was ever made.
+  EXPECT_LT(run.machine->now_ps(), 45'000'000'000'000u);
 }

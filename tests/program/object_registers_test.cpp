@@ -40,6 +40,8 @@ TEST(horizontal_total_to_restore, the_value_the_mode_had_when_unreadable) {
   // line of 0x71 has 115.
   const double char_hz = 16257000.0 / 8;
   EXPECT_EQ(horizontal_total_to_restore(unreadable(char_hz, 115), char_hz / 93), 0x5B);
+  // 255, a 260-character line on a VGA's rule, is a value like any other.
+  EXPECT_EQ(horizontal_total_to_restore(unreadable(char_hz, 115), char_hz / (115 + 255 - 0x71)), 255);
   // Within a quarter character of a whole number still counts.
   EXPECT_EQ(horizontal_total_to_restore(unreadable(char_hz, 115), char_hz / 93.2), 0x5B);
   // Farther off, out of range, or without an estimate: the fallback stays.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kit/run.h"
@@ -49,17 +50,18 @@ TEST(measure_mode, auto_run_counts_and_order_on_vga_mode_3) {
   }
 
   // The hardware as a finished run leaves it. Register 0x11 was unlocked by
-  // clearing bit 7 alone: the BIOS's 0x8E became 0x0E, its retrace end kept.
+  // clearing bit 7 alone (the BIOS's 0x8E became 0x0E, its retrace end
+  // kept) and is written back as found.
   EXPECT_EQ(run.machine->crtc_register(0x00), 0x5F);
   EXPECT_EQ(run.machine->bios_crtc_register(0x11), 0x8E);
-  bool unlocked = false;
-  for (const sim::CrtcWrite& write : run.machine->crtc_writes()) {
-    if (write.index != 0x11) continue;
-    EXPECT_EQ(write.value, 0x0E);
-    unlocked = true;
-  }
-  EXPECT_TRUE(unlocked);
-  EXPECT_EQ(run.machine->crtc_register(0x11) & 0x80, 0);
+  std::vector<std::pair<uint8_t, uint8_t>> writes;  // index, value
+  for (const sim::CrtcWrite& write : run.machine->crtc_writes()) writes.push_back({write.index, write.value});
+  ASSERT_GE(writes.size(), 3u);
+  EXPECT_EQ(writes.front(), std::make_pair(uint8_t{0x11}, uint8_t{0x0E}));
+  // Register 0x00 back first, while it is unlocked; then 0x11 as found.
+  EXPECT_EQ(writes[writes.size() - 2], std::make_pair(uint8_t{0x00}, uint8_t{0x5F}));
+  EXPECT_EQ(writes.back(), std::make_pair(uint8_t{0x11}, uint8_t{0x8E}));
+  EXPECT_EQ(run.machine->crtc_register(0x11), 0x8E);
   EXPECT_EQ(run.machine->keys_buffered(), 0u);
   EXPECT_TRUE(run.machine->interrupts_enabled());
 }

@@ -60,8 +60,9 @@ class every_profile : public testing::TestWithParam<sim::Profile> {};
 
 }  // namespace
 
-TEST_P(every_profile, auto_run_gives_the_true_values_and_restores_register_0) {
+TEST_P(every_profile, auto_run_gives_the_true_values_and_leaves_registers_0_and_11_as_found) {
   const sim::Profile& profile = GetParam();
+  const uint8_t retrace_end = sim::Machine(machine_config(profile.family, profile.mode)).crtc_register(0x11);
   ProgramRun run = run_program(machine_config(profile.family, profile.mode), {"auto"});
   if (has_vertical_retrace_bit(profile)) {
     EXPECT_EQ(run.status, 0) << run.output.err;
@@ -75,6 +76,7 @@ TEST_P(every_profile, auto_run_gives_the_true_values_and_restores_register_0) {
         << run.output.err;
   }
   EXPECT_EQ(run.machine->crtc_register(0x00), profile.r0);
+  EXPECT_EQ(run.machine->crtc_register(0x11), retrace_end);
   EXPECT_EQ(run.machine->keys_buffered(), 0u);
   EXPECT_TRUE(run.machine->interrupts_enabled());
 }

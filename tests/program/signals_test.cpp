@@ -11,6 +11,14 @@ using namespace kit;
 
 namespace {
 
+// The message of a run that ended: one whole line, not cut short.
+std::string ending_message(const std::string& err) {
+  for (const std::string& line : lines_of(err)) {
+    if (line.rfind("RASTIMER: ", 0) == 0) return line;
+  }
+  return "";
+}
+
 sim::Config cga_signal(const std::string& signal) {
   sim::Config config = machine_config(sim::Family::cga, 3);
   config.signal = signal;
@@ -34,31 +42,56 @@ TEST(measure_mode, interlaced_fields_count_the_whole_frame) {
 }
 
 // Below 3495.65 Hz, 192 lines last 65536 ticks or more, and a line span comes
-// back modulo 65536: the rate is reported high, not hidden.
-TEST(measure_horizontal, a_line_rate_below_the_counter_range_is_reported_short) {
+// back modulo 65536, short enough for a line rate no monitor has: no line
+// rate is printed, and the message does not blame the status port.
+TEST(measure_horizontal, a_line_rate_below_the_counter_range_prints_no_rate) {
   sim::Config config = cga_signal("dot=2000000,char=8,r0=71,lines=262");  // 72 characters
-  sim::Truth truth = sim::Machine(config).truth();
-  ASSERT_LT(truth.line_hz, K_LINE / 65536.0);
-  double span_ticks = std::fmod(LINES_PER_SPAN * PIT_HZ / truth.line_hz, 65536.0);
+  ASSERT_LT(sim::Machine(config).truth().line_hz, K_LINE / 65536.0);
   ProgramRun run = run_program(config, {"auto"});
-  EXPECT_LT(relative_error(value_of(run.output.out, "Horizontal frequency"), K_LINE / span_ticks), 1e-3)
-      << run.output.out;
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.output.out, "");
+  std::string message = ending_message(run.output.err);
+  EXPECT_EQ(message.rfind("RASTIMER: status port 3DAh: 192 lines in ", 0), 0u) << run.output.err;
+  EXPECT_EQ(message.substr(message.size() - 12), " run ended.\n") << message;
+  EXPECT_EQ(count_lines_starting(run.output.err, "Horizontal frequency"), 0);
 }
 
-// Below 18.21 Hz the first frame span is read short by 65536 ticks; the later
-// spans are rebuilt around that short mean, pass the test, and the frequency
-// of the shortened period is reported without a warning.
-TEST(measure_vertical, a_frame_rate_below_the_counter_range_is_reported_short) {
-  sim::Config config = cga_signal("lines=900");
-  sim::Truth truth = sim::Machine(config).truth();
-  ASSERT_LT(truth.field_hz, PIT_HZ / 65536);
-  double frame_ticks = PIT_HZ / truth.field_hz;
-  ProgramRun run = run_program(config, {"auto"});
-  EXPECT_LT(relative_error(value_of(run.output.out, "Vertikal   frequency"), PIT_HZ / (frame_ticks - 65536)),
-            1e-4)
-      << run.output.out;
-  EXPECT_EQ(run.output.err.find("Problem reading"), std::string::npos);
-  EXPECT_LT(relative_error(value_of(run.output.out, "Horizontal frequency"), truth.line_hz), 2e-5);
+// Frames of 65536 ticks or more, or nearly that (18.21 Hz), read short, and
+// the rebuilt frame rate gives a number of lines no raster has; or a rebuilt
+// span falls below 0 and the total wraps. No frame rate and no geometry is
+// printed, only the line rate.
+TEST(measure_vertical, a_frame_rate_at_or_below_the_counter_range_prints_no_rate) {
+  const char* const no_raster = "RASTIMER: under 100 or over 4128 lines a frame: no raster";
+  const char* const wrapped = "RASTIMER: the frame tick total wrapped past 2^32";
+  const struct {
+    const char* signal;
+    sim::Family family;
+    uint64_t io_ps;
+    const char* message;
+  } cases[] = {
+      {"lines=900", sim::Family::cga, 1'000'000, no_raster},  // 17.4 Hz read as 394 Hz: 40 lines
+      // 18.206 Hz: a frame of 65535.8 ticks; the first span reads 1 or 2.
+      {"dot=3579545,char=8,r0=91,lines=256", sim::Family::vga, 1'200'000, no_raster},
+      {"dot=3579545,char=8,r0=91,lines=256", sim::Family::vga, 925'000, wrapped},
+      {"dot=3579545,char=8,r0=91,lines=256", sim::Family::vga, 975'000, wrapped},
+  };
+  for (const auto& c : cases) {
+    sim::Config config = machine_config(c.family, 3);
+    config.signal = c.signal;
+    config.io_ps = c.io_ps;
+    sim::Truth truth = sim::Machine(config).truth();
+    ProgramRun run = run_program(config, {"auto"});
+    SCOPED_TRACE(std::string(c.signal) + " io " + std::to_string(c.io_ps) + "\n" + run.output.out +
+                 run.output.err);
+    EXPECT_EQ(run.status, 2);
+    std::vector<std::string> out = lines_of(run.output.out);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_LT(relative_error(value_of(out[0], "Horizontal frequency"), truth.line_hz), 2e-5);
+    std::string message = ending_message(run.output.err);
+    EXPECT_EQ(message.rfind(c.message, 0), 0u);
+    EXPECT_EQ(message.substr(message.size() - 12), " run ended.\n") << message;
+    EXPECT_EQ(run.machine->crtc_register(0x00), sim::Machine(config).crtc_register(0x00));
+  }
 }
 
 // A frame retrace that does not show for 20 ms (one and a half frames) in the

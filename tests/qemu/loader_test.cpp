@@ -74,7 +74,7 @@ TEST(machine_exit, reports_how_the_program_ended) {
   const Case cases[] = {
       {"d", STATUS_DIVIDE_ERROR, "fault divide-error 2000:"},
       {"u", STATUS_INVALID_OPCODE, "fault invalid-opcode 2000:"},
-      {"s", STATUS_UNSUPPORTED, "unsupported-int21 AX 30"},
+      {"s", STATUS_UNSUPPORTED, "unsupported-int21 AX 2A"},
       {"r", 0, "exit 00"},
       {"t", 0, "exit 00"},
       {"z", 0, "exit 00"},

@@ -133,6 +133,19 @@ TEST(pc_hw86, sets_modes_reads_the_bios_data_area_and_ports_and_switches_the_int
                             NO_CALL_BROKE + "\n");
 }
 
+// The loader's tiny DOS is DOS 5.00 with no multiplex handler, or answers
+// 1600h as Windows 3.1 in enhanced mode.
+TEST(pc_hw86, asks_dos_and_the_multiplex_interrupt_what_runs_underneath) {
+  for (bool windows : {false, true}) {
+    SCOPED_TRACE(windows ? "windows" : "dos");
+    const RunOutput output = run_com({.com = test_com("platform_probe"), .args = "h", .windows = windows},
+                                     windows ? "pc_hw86-host-windows" : "pc_hw86-host");
+    EXPECT_EQ(output.status, 0);
+    EXPECT_EQ(output.out, std::string("dos 0005 true 0005 mux ") + (windows ? "0A03" : "1600") +
+                              " 4680\n" + NO_CALL_BROKE + "\n");
+  }
+}
+
 TEST(edge_samples86, time_lines_and_frames_as_qemus_vga_gives_them) {
   for (const VgaMode& mode : {MODE_03, MODE_12}) {
     const std::string number = hex_byte(static_cast<unsigned>(mode.number));

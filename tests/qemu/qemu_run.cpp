@@ -36,6 +36,8 @@ RunOutput run_com(const ComRun& run, const std::string& name) {
                         " --out " + shell_quoted(dir) + " --stdout " + run.stdout_kind +
                         " --runs " + std::to_string(run.runs) + " --timeout " +
                         std::to_string(run.timeout_seconds);
+  command += " --vga " + run.vga;
+  if (run.windows) command += " --windows";
   if (!run.args.empty()) command += " --args " + shell_quoted(run.args);
   if (!run.keys.empty()) command += " --keys " + shell_quoted(run.keys);
   if (!run.mode.empty()) command += " --mode " + shell_quoted(run.mode);

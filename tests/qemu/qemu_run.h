@@ -10,6 +10,8 @@ struct ComRun {
   std::string com{};                 // path of the .COM program
   std::string args{};                // command line after the program's name
   std::string stdout_kind = "device";  // "file" or "device"
+  std::string vga = "precise";       // "precise", "dumb" or "cirrus" (run-com.sh --vga)
+  bool windows = false;              // int 2Fh AX=1600h answers as Windows 3.1 enhanced mode
   std::string keys{};                // "TICK:WORD,...", typed by the loader
   std::string mode{};                // BIOS video mode set first, hexadecimal
   int runs = 1;

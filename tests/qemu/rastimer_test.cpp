@@ -133,6 +133,7 @@ TEST_P(rastimer_auto, measures_line_frame_and_character_clock_and_leaves_registe
                                     .timeout_seconds = RUN_TIMEOUT_SECONDS},
                                    "auto-" + mode_number);
   ASSERT_EQ(output.status, 0) << output.err;
+  EXPECT_EQ(output.err.find("RASTIMER: "), std::string::npos) << "plain DOS: no message";
   const auto runs = blocks_of(output.out, "Horizontal frequency:");
   ASSERT_EQ(runs.size(), static_cast<std::size_t>(c.runs)) << output.out;
   for (const auto& run : runs) expect_results(run, c.mode);
@@ -216,4 +217,47 @@ TEST(rastimer_sweep, measures_the_modes_the_bios_accepts_and_ends_in_mode_3) {
                                                 "Videomode 13"}));
   EXPECT_EQ(log_lines(output, "crtc00").back(), machine_state(MODE_03));
   expect_written_in_blocks(output);
+}
+
+// QEMU's standard VGA without its precise retrace model, and its Cirrus VGA,
+// which has none, flip the status bits at every read: there is no signal to
+// measure, and no frequency is printed.
+TEST(rastimer_status_port, that_changes_with_every_read_gives_no_figure) {
+  for (const char* vga : {"dumb", "cirrus"}) {
+    SCOPED_TRACE(vga);
+    const RunOutput output = run_com({.com = RASTIMER_COM,
+                                      .args = "auto",
+                                      .stdout_kind = "file",
+                                      .vga = vga,
+                                      .mode = "03",
+                                      .timeout_seconds = RUN_TIMEOUT_SECONDS},
+                                     std::string("toggling-") + vga);
+    EXPECT_EQ(output.status, 2) << output.err;
+    EXPECT_EQ(output.out.find("frequency"), std::string::npos) << output.out;
+    const std::vector<std::string> err = lines_of(output.err);
+    ASSERT_FALSE(err.empty());
+    EXPECT_EQ(err.back(),
+              "RASTIMER: status port 3DAh changes its bits with every read, not with a video "
+              "signal; run ended.");
+    EXPECT_EQ(log_lines(output, "crtc00").back(), machine_state(MODE_03));
+  }
+}
+
+// Under Windows 3.1 in enhanced mode one line says that the figures may be
+// the host's; the run is the same as without it.
+TEST(rastimer_host, windows_enhanced_mode_is_named_and_the_run_goes_on) {
+  const RunOutput output = run_com({.com = RASTIMER_COM,
+                                    .args = "auto",
+                                    .stdout_kind = "file",
+                                    .windows = true,
+                                    .mode = "03",
+                                    .timeout_seconds = RUN_TIMEOUT_SECONDS},
+                                   "windows");
+  ASSERT_EQ(output.status, 0) << output.err;
+  const std::string warning =
+      "RASTIMER: under Windows in enhanced mode the timer and video ports are virtualised; the "
+      "figures may not be the card's.\n";
+  EXPECT_EQ(output.err.rfind(warning, 0), 0u) << output.err;
+  EXPECT_EQ(output.err.find(warning, 1), std::string::npos);
+  expect_results(lines_of(output.out), MODE_03);
 }

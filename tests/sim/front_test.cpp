@@ -45,6 +45,7 @@ TEST(rastimer_sim, refuses_bad_options_with_status_64) {
       {"--io-ns 0 auto", "--io-ns must be more than 0"},
       {"--io-ns fast", "--io-ns wants a number"},
       {"--r0-delay-ms soon auto", "--r0-delay-ms wants a number of milliseconds"},
+      {"--dos-host vms auto", "unknown DOS host 'vms'"},
       {"--fault flaky", "unknown fault 'flaky'"},
       {"--fault flaky@3", "unknown fault 'flaky'"},
       {"--fault pit-stopped@soon auto", "--fault wants NAME, NAME@SECONDS"},
@@ -68,7 +69,7 @@ TEST(rastimer_sim, refuses_bad_options_with_status_64) {
 TEST(rastimer_sim, help_and_list_describe_the_machine) {
   const Result help = run("--help");
   EXPECT_EQ(help.status, 0);
-  for (const char* option : {"--adapter", "--mode", "--signal", "--keys", "--io-ns", "--r0-delay-ms", "--fault", "--list"}) {
+  for (const char* option : {"--adapter", "--mode", "--signal", "--keys", "--io-ns", "--r0-delay-ms", "--dos-host", "--fault", "--list"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
   EXPECT_NE(help.out.find("rastimer-sim --keys 40.5:8,41:4 auto"), std::string::npos);

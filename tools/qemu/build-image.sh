@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds a boot disk that runs one .COM program under the loader's tiny DOS.
 #
-#   build-image.sh --com FILE --image FILE [--args TEXT] [--stdout file|device]
+#   build-image.sh --com FILE --image FILE [--args TEXT] [--stdout file|device] [--windows]
 #                  [--keys TICK:WORD,...] [--mode HEX] [--runs N] [--cr0-em]
 #
 #   --args    the command line after the program's name; the PSP's command tail
@@ -9,6 +9,8 @@
 #   --stdout  what int 21h AX=4400h answers for handle 1: "file" (a disk file,
 #             so the program buffers its output) or "device" (the console;
 #             the default)
+#   --windows int 2Fh AX=1600h answers AX = 0A03h, as under Windows 3.1 in
+#             enhanced mode (by default it answers nothing: plain DOS)
 #   --keys    keystrokes typed by the loader: at BIOS timer tick TICK (counted
 #             from the start of the first run, 18.2 a second) the keystroke
 #             WORD (scan code high byte, character low byte; decimal or 0x..)
@@ -25,7 +27,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-com= image= args= stdout=device keys= mode= runs=1 cr0_em=0
+com= image= args= stdout=device keys= mode= runs=1 windows=0 cr0_em=0
 
 usage() { awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0" >&2; exit 2; }
 fail() { echo "build-image: $*" >&2; exit 2; }
@@ -36,6 +38,7 @@ while [ $# -gt 0 ]; do
     --image) image=$2; shift 2 ;;
     --args) args=$2; shift 2 ;;
     --stdout) stdout=$2; shift 2 ;;
+    --windows) windows=1; shift ;;
     --keys) keys=$2; shift 2 ;;
     --mode) mode=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
@@ -95,6 +98,7 @@ params=$image.inc
 {
   echo "; Parameters of one boot disk, written by build-image.sh"
   echo "param_stdout_info: dw $stdout_info"
+  echo "param_windows:     dw $windows"
   echo "param_video_mode:  dw $video_mode"
   echo "param_runs:        dw $runs"
   echo "param_cr0_em:      dw $cr0_em"

@@ -25,6 +25,8 @@ resident_entry:
     mov word [es:0x20 * 4 + 2], cs
     mov word [es:0x21 * 4], dos_service
     mov word [es:0x21 * 4 + 2], cs
+    mov word [es:0x2F * 4], multiplex_service
+    mov word [es:0x2F * 4 + 2], cs
     push ds
     pop es
 

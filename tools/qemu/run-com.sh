@@ -2,12 +2,17 @@
 # Runs one .COM program on QEMU with SeaBIOS and its VGA BIOS, in exact,
 # repeatable virtual time, and collects what it wrote.
 #
-#   run-com.sh --com FILE --out DIR [--args TEXT] [--stdout file|device]
+#   run-com.sh --com FILE --out DIR [--vga precise|dumb|cirrus] [--windows]
+#              [--args TEXT] [--stdout file|device]
 #              [--keys TICK:WORD,...] [--mode HEX] [--runs N] [--cr0-em]
 #              [--timeout SECONDS]
 #
-# The options up to --cr0-em are those of build-image.sh. --timeout bounds the
-# wall time of the QEMU run (default 300 s).
+# --windows and the options from --args to --cr0-em are those of
+# build-image.sh. --vga chooses the VGA: QEMU's standard VGA with its precise
+# retrace model (the default), the same with its default model ("dumb",
+# whose status bits flip at every read), or the Cirrus VGA, which has no
+# precise model. --timeout bounds the wall time of the QEMU run (default
+# 300 s).
 #
 # DIR receives:
 #   stdout   what the program wrote to handle 1 (COM1)
@@ -38,7 +43,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-out= timeout_s=300
+out= timeout_s=300 vga=(-vga std,retrace=precise)
 image_args=()
 
 usage() { awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0" >&2; exit 2; }
@@ -47,6 +52,16 @@ while [ $# -gt 0 ]; do
   case $1 in
     --out) out=$2; shift 2 ;;
     --timeout) timeout_s=$2; shift 2 ;;
+    --vga)
+      [ $# -ge 2 ] || usage
+      case $2 in
+        precise) vga=(-vga std,retrace=precise) ;;
+        dumb) vga=(-vga std) ;;
+        cirrus) vga=(-vga none -device cirrus-vga) ;;
+        *) usage ;;
+      esac
+      shift 2 ;;
+    --windows) image_args+=("$1"); shift ;;
     --com | --args | --stdout | --keys | --mode | --runs)
       [ $# -ge 2 ] || usage
       image_args+=("$1" "$2"); shift 2 ;;
@@ -73,7 +88,7 @@ set +e
 timeout --kill-after=10 "$timeout_s" "$qemu" \
   -machine pc -accel tcg -m 16 \
   -icount shift=5,sleep=off -rtc clock=vm \
-  -vga std,retrace=precise -display none \
+  "${vga[@]}" -display none \
   -no-reboot -net none -monitor none -parallel none \
   -drive file="$out/disk.img",format=raw,if=ide,index=0,media=disk \
   -serial file:"$out/stdout" -serial file:"$out/loader" \

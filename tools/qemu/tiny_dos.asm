@@ -8,6 +8,12 @@
 ;                      bit 7 set for a device; handle 1 answers as the
 ;                      parameters say, handles 0 and 2 are the console
 ;   AH=4Ch  end with status AL;  AH=00h and int 20h  end with status 0
+;   AH=30h  version:   AX = 0005h (DOS 5.00), BX = CX = 0
+;   AX=3306h true version: BX = 0005h (5.00), DX = 0
+;
+; int 2Fh, the multiplex interrupt, answers nobody's call (AX comes back
+; unchanged) but AX=1600h when the parameters say so: then AX = 0A03h, as
+; Windows 3.1 in enhanced mode answers.
 ;
 ; Any other service ends the machine with STATUS_UNSUPPORTED and logs AX, so
 ; that a program asking for more than this DOS gives fails loudly.
@@ -21,6 +27,10 @@ dos_service:
     je dos_device_info
     cmp ah, 0x4C
     je dos_terminate
+    cmp ah, 0x30
+    je dos_version
+    cmp ax, 0x3306
+    je dos_true_version
     test ah, ah
     je dos_terminate_ok
     push si
@@ -92,6 +102,26 @@ dos_device_info:
 .answer:
     mov ax, dx
     jmp dos_return_ok
+
+dos_version:
+    mov ax, 0x0005
+    xor bx, bx
+    xor cx, cx
+    iret
+
+dos_true_version:
+    mov bx, 0x0005
+    xor dx, dx
+    iret
+
+multiplex_service:
+    cmp ax, 0x1600
+    jne .done
+    cmp word [cs:param_windows], 0
+    je .done
+    mov ax, 0x0A03                  ; Windows 3.10 in enhanced mode
+.done:
+    iret
 
 ; Return from int 21h with the carry flag of the caller's saved flags cleared
 ; or set: the frame is IP, CS, FLAGS.

@@ -1,10 +1,10 @@
-// The DOS body of the BIOS data area and BIOS service operations.
+// The DOS body of the BIOS data area, BIOS service and DOS query operations.
 //
 // A .COM program runs with CS = DS = ES = SS, all at its PSP. The BIOS data
 // area is reached through FS, which the compiled code never uses, loaded with
 // segment 0x40 for the one read and restored after it.
 //
-// BIOS services are called with everything saved or declared lost that a
+// BIOS and DOS services are called with everything saved or declared lost that a
 // BIOS might change: old video BIOSes destroy BP (and SI, DI) in their
 // scroll and clear code, and a BIOS written for a 386 may leave the high
 // halves of the 32-bit registers changed. DS and ES are saved around the call,
@@ -85,4 +85,54 @@ bool key_waiting() {
 uint16_t key_take() {
   bool unused = false;
   return keyboard_service(0x0000, &unused);
+}
+
+namespace {
+
+// int 21h or int 2Fh with AX and BX as given; returns AX, and BX in *bx.
+uint16_t dos_service(uint32_t eax, uint32_t* ebx) {
+  asm volatile(
+      "pushl %%ebp\n\t"
+      "pushw %%ds\n\t"
+      "pushw %%es\n\t"
+      "int $0x21\n\t"
+      "popw %%es\n\t"
+      "popw %%ds\n\t"
+      "popl %%ebp\n\t"
+      "cld"
+      : "+a"(eax), "+b"(*ebx)
+      :
+      : "ecx", "edx", "esi", "edi", "cc", "memory");
+  return static_cast<uint16_t>(eax);
+}
+
+}  // namespace
+
+uint16_t dos_version() {
+  uint32_t ebx = 0;
+  return dos_service(0x3000, &ebx);
+}
+
+// BL major, BH minor; a DOS before 5 returns AL = FFh and leaves BX alone.
+uint16_t dos_true_version() {
+  uint32_t ebx = 0;
+  dos_service(0x3306, &ebx);
+  return static_cast<uint16_t>(ebx);
+}
+
+uint16_t multiplex(uint16_t ax) {
+  uint32_t eax = ax;
+  asm volatile(
+      "pushl %%ebp\n\t"
+      "pushw %%ds\n\t"
+      "pushw %%es\n\t"
+      "int $0x2F\n\t"
+      "popw %%es\n\t"
+      "popw %%ds\n\t"
+      "popl %%ebp\n\t"
+      "cld"
+      : "+a"(eax)
+      :
+      : "ebx", "ecx", "edx", "esi", "edi", "cc", "memory");
+  return static_cast<uint16_t>(eax);
 }

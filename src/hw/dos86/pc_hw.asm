@@ -1,9 +1,10 @@
 ; The 8086 body of the hardware operations (hw/pc_hw.h): I/O ports, the
-; interrupt flag, the BIOS data area and the BIOS video and keyboard services.
+; interrupt flag, the BIOS data area, the BIOS video and keyboard services,
+; and the DOS and multiplex queries that tell what system runs underneath.
 ; Called as the translated C++ calls: arguments on the stack, the first at
 ; [SP+2]; results in AX, whole words.
 ;
-; BIOS services are called with everything saved that a BIOS might change:
+; BIOS and DOS services are called with everything saved that a BIOS might change:
 ; old video BIOSes destroy BP, SI and DI in their scroll and clear code, and
 ; some change DS or ES. The direction flag, which the compiled code assumes
 ; clear, is cleared again after each call.
@@ -16,6 +17,10 @@ BIOS_KEYBOARD    equ 0x16
 VIDEO_SET_MODE   equ 0x00           ; AH
 KEY_READ         equ 0x00           ; AH: AX = the keystroke, removed
 KEY_STATUS       equ 0x01           ; AH: ZF clear when a keystroke waits
+DOS              equ 0x21
+MULTIPLEX        equ 0x2F
+DOS_VERSION      equ 0x3000         ; AX: AL major, AH minor
+DOS_TRUE_VERSION equ 0x3306         ; AX: BL major, BH minor (DOS 5 and later)
 
 section .text
 
@@ -111,6 +116,55 @@ keyboard_service:
     push es
     int BIOS_KEYBOARD
     pop es                          ; POP and CLD keep the zero flag
+    pop ds
+    pop di
+    pop si
+    pop bp
+    cld
+    ret
+
+; uint16_t dos_version(): int 21h AH=30h; major in the low byte.
+_Z11dos_versionv:
+    mov ax, DOS_VERSION
+    xor bx, bx
+    jmp dos_service
+
+; uint16_t dos_true_version(): int 21h AX=3306h; BX, which a DOS before 5
+; leaves as it was (0 here).
+_Z16dos_true_versionv:
+    mov ax, DOS_TRUE_VERSION
+    xor bx, bx
+    call dos_service
+    mov ax, bx
+    ret
+
+; int 21h with AX and BX as given; returns AX and BX.
+dos_service:
+    push bp
+    push si
+    push di
+    push ds
+    push es
+    int DOS
+    pop es
+    pop ds
+    pop di
+    pop si
+    pop bp
+    cld
+    ret
+
+; uint16_t multiplex(uint16_t ax): int 2Fh; AX as the handlers left it.
+_Z9multiplext:
+    mov bx, sp
+    mov ax, [bx + 2]
+    push bp
+    push si
+    push di
+    push ds
+    push es
+    int MULTIPLEX
+    pop es
     pop ds
     pop di
     pop si

@@ -27,3 +27,7 @@ uint8_t bda_byte(uint16_t offset) { return machine().bda_byte(offset); }
 void bios_mode_set(uint8_t mode) { machine().bios_set_mode(mode); }
 bool key_waiting() { return machine().bios_key_waiting(); }
 uint16_t key_take() { return machine().bios_key_take(); }
+
+uint16_t dos_version() { return sim::dos_version_under(machine().dos_host()); }
+uint16_t dos_true_version() { return sim::dos_true_version_under(machine().dos_host()); }
+uint16_t multiplex(uint16_t ax) { return sim::multiplex_under(machine().dos_host(), ax); }

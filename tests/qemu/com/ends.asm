@@ -1,5 +1,5 @@
 ; Ends in the way the first letter of the command tail names:
-;   d  divide by zero         u  invalid opcode        s  int 21h AH=30h
+;   d  divide by zero         u  invalid opcode        s  int 21h AH=2Ah
 ;   r  near return to PSP:0   t  int 20h               z  int 21h AH=00h
 ;   h  never (loops forever)  f  FNINIT, then int 21h AH=4Ch with status 0
 ;   anything else: int 21h AH=4Ch with status 3
@@ -39,7 +39,7 @@ divide:
 invalid:
     ud2
 service:
-    mov ah, 0x30
+    mov ah, 0x2A                    ; get date: not a service of the tiny DOS
     int 0x21
     jmp service
 near_return:

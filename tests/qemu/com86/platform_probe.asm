@@ -11,6 +11,8 @@
 ;      (bda_byte 49h, bda_word 63h, port_in 3D5h after port_out 3D4h, 00h),
 ;      the same after mode 3, and "if X X": the interrupt flag after
 ;      interrupts_off and after interrupts_on
+;   h  the host queries: "dos XXXX true XXXX mux XXXX XXXX" (dos_version,
+;      dos_true_version, multiplex of 1600h and of 4680h)
 ; Every case ends with "broke XXXX": the calls after which a register the
 ; callee must keep had changed.
 
@@ -37,6 +39,8 @@ _Z13rastimer_mainiPPc:
     je keys_case
     cmp al, 'v'
     je video_case
+    cmp al, 'h'
+    je host_case
 finish:
     mov si, text_broke
     mov ax, [calls_that_broke]
@@ -136,6 +140,27 @@ video_case:
     call print_text
     jmp finish
 
+host_case:
+    CHECKED_CALL _Z11dos_versionv, 0
+    mov si, text_dos
+    call print_named_hex16
+    CHECKED_CALL _Z16dos_true_versionv, 0
+    mov si, text_true
+    call print_named_hex16
+    mov ax, 0x1600
+    push ax
+    CHECKED_CALL _Z9multiplext, 2
+    mov si, text_mux
+    call print_named_hex16
+    mov ax, 0x4680
+    push ax
+    CHECKED_CALL _Z9multiplext, 2
+    mov si, text_space
+    call print_named_hex16
+    mov si, text_newline
+    call print_text
+    jmp finish
+
 ; Sets mode AL and writes "mode XXXX crtc XXXX cr00 XXXX".
 show_mode:
     push ax
@@ -186,6 +211,9 @@ text_mode:       db "mode ", 0
 text_crtc:       db " crtc ", 0
 text_cr00:       db " cr00 ", 0
 text_if:         db "if", 0
+text_dos:        db "dos ", 0
+text_true:       db " true ", 0
+text_mux:        db " mux ", 0
 text_to_stderr:  db "to standard error", 10
 text_to_stderr_end:
 text_two_calls:  db "one text in two writes", 10

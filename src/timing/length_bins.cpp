@@ -1,0 +1,75 @@
+#include "timing/length_bins.h"
+
+#include "timing/object_frequency.h"
+#include "timing/span_timer.h"
+
+namespace {
+
+uint32_t distance(uint32_t a, uint32_t b) { return a > b ? a - b : b - a; }
+
+uint32_t mean_of(const Bin& bin) { return bin.ticks / bin.spans; }
+
+bool at_level(const Bin& level, uint16_t ticks) {
+  uint32_t mean = mean_of(level);
+  return distance(ticks, mean) * LENGTH_LEFT_DIVISOR <= mean;
+}
+
+// gap: the ticks between the two lengths' spans, 192 times the change of one
+// line. A span that caught even one line at the other length is off by
+// gap / 192; one within half of that has the length.
+bool same_length(uint32_t a, uint32_t b, uint32_t gap) {
+  return distance(a, b) * 2 * LINES_PER_SPAN < gap;
+}
+
+void add(Bin* bin, uint16_t ticks) {
+  bin->spans += 1;
+  bin->ticks += ticks;
+}
+
+}  // namespace
+
+void bin_span(LengthBins* bins, uint16_t iteration, uint16_t ticks) {
+  if (iteration == 1) {
+    *bins = LengthBins{};
+    bins->before = {1, ticks};
+    bins->settle = Settle::old_length;
+  } else if (iteration % OBJECT_BIN_BIT == 0) {
+    // Register 0x00 was just written. The spans held back since the start
+    // were of base length if nothing ever left their level.
+    if (iteration == OBJECT_BIN_BIT && bins->settle == Settle::old_length) {
+      bins->base.spans += bins->held.spans;
+      bins->base.ticks += bins->held.ticks;
+    }
+    bins->before = (iteration & OBJECT_BIN_BIT) != 0 ? bins->base : bins->alt;
+    // A bin still empty gives no level to leave: the register had no effect
+    // so far, and the spans count as they come.
+    bins->settle = bins->before.spans == 0 ? Settle::settled : Settle::old_length;
+    bins->first_since_switch = true;
+  }
+
+  Bin* bin = (iteration & OBJECT_BIN_BIT) != 0 ? &bins->alt : &bins->base;
+  bool first = bins->first_since_switch;
+  bins->first_since_switch = false;
+  if (bins->settle == Settle::settled) {
+    add(bin, ticks);
+  } else if (at_level(bins->before, ticks)) {
+    if (iteration < OBJECT_BIN_BIT) add(&bins->held, ticks);
+  } else if (bins->settle == Settle::old_length && first && bin->spans == 0) {
+    add(bin, ticks);  // counted at once: the first estimate needs it
+    bins->candidate = ticks;
+    bins->settle = Settle::candidate;
+  } else if (bins->settle == Settle::old_length && first) {
+    uint32_t mean = mean_of(*bin);
+    if (same_length(ticks, mean, distance(mean, mean_of(bins->before)))) add(bin, ticks);
+    bins->settle = Settle::settled;
+  } else if (bins->settle == Settle::old_length) {
+    bins->settle = Settle::settled;  // this span may straddle the change
+  } else {
+    if (!same_length(ticks, bins->candidate, distance(ticks, mean_of(bins->before)))) {
+      bin->spans -= 1;  // the candidate straddled the change
+      bin->ticks -= bins->candidate;
+    }
+    add(bin, ticks);
+    bins->settle = Settle::settled;
+  }
+}
