@@ -10,8 +10,9 @@
 
 namespace {
 
-// Wall time for one QEMU run: the programs print some hundred kilobytes.
-constexpr int RUN_TIMEOUT_SECONDS = 600;
+// Wall time for one QEMU run: each program takes about a second alone, and
+// a wrongly translated loop may never end.
+constexpr int RUN_TIMEOUT_SECONDS = 180;
 
 std::string host_output(const std::string& name) {
   const std::string command = std::string(HOST_PROGRAM_DIR) + "/ir86_" + name + "_host";
@@ -50,3 +51,9 @@ void expect_hosts_bytes(const std::string& name) {
 }  // namespace
 
 TEST(translated_program, integer_operations_print_the_hosts_bytes) { expect_hosts_bytes("integer_ops"); }
+
+// The formatter on the values and formats of its host tests, and the
+// hexadecimal conversion on its cases.
+TEST(translated_program, formatter_and_hex_conversion_print_the_hosts_bytes) {
+  expect_hosts_bytes("runtime_cases");
+}
