@@ -57,3 +57,6 @@ TEST(translated_program, integer_operations_print_the_hosts_bytes) { expect_host
 TEST(translated_program, formatter_and_hex_conversion_print_the_hosts_bytes) {
   expect_hosts_bytes("runtime_cases");
 }
+
+// Arguments, results and kept registers between translated code and NASM.
+TEST(translated_program, calls_to_and_from_nasm_keep_the_conventions) { expect_hosts_bytes("conventions"); }

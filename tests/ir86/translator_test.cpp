@@ -58,6 +58,9 @@ const Refused REFUSED[] = {
     {"odd_width", "  %c = add i24 1, 2", "i24"},
     {"intrinsic", "  %c = call i16 @llvm.ctpop.i16(i16 %a)", "llvm.ctpop.i16"},
     {"inline_assembly", "  call void asm sideeffect \"cli\", \"\"()", "inline assembly"},
+    {"signed_byte_division", "  %c = sdiv i8 1, 2", "'sdiv' of i8"},
+    {"boolean_sum", "  %c = add i1 true, true", "'add' of i1"},
+    {"ordered_boolean_compare", "  %c = icmp slt i1 true, false", "ordered compare of i1"},
 };
 
 }  // namespace

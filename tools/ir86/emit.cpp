@@ -48,6 +48,7 @@
 #include <sstream>
 
 #include "ir.h"
+#include "peephole.h"
 
 namespace ir86 {
 
@@ -58,8 +59,8 @@ struct Val {
   enum class Kind { constant, memory, frame_address, global_address, undefined };
   Kind kind = Kind::undefined;
   uint64_t bits = 0;   // constant
-  int32_t offset = 0;  // memory: BP-relative slot; frame_address: BP + offset; global: byte offset
-  std::string symbol;  // global_address
+  int32_t offset = 0;  // memory: off BP or the symbol; frame_address: BP + offset; global: byte offset
+  std::string symbol;  // global_address, or the global whose bytes hold a memory value
 };
 
 const char* const REGISTER[4] = {"ax", "dx", "cx", "bx"};  // word i of a value in registers
@@ -101,6 +102,7 @@ class FunctionEmitter {
   int32_t fixed_argument_bytes_ = 0;
   int label_count_ = 0;
   const Instruction* current_ = nullptr;
+  bool discarding_ = false;  // translating an unused value only to refuse what is not handled
 
   [[noreturn]] void refuse(const std::string& what) const {
     throw Refusal("line " + std::to_string(current_->line) + ": " + what + ": " + current_->text);
@@ -136,7 +138,14 @@ class FunctionEmitter {
   }
 
   static std::string memory(int32_t offset) { return "[bp" + signed_offset(offset) + "]"; }
-  std::string result_word(unsigned i) const { return "word " + memory(homes_.at(current_->result).offset + 2 * int32_t(i)); }
+  // The memory that holds a value: a slot off BP, or a global's bytes.
+  static std::string held(const Val& v, int32_t extra = 0) {
+    return "[" + (v.symbol.empty() ? std::string("bp") : v.symbol) + signed_offset(v.offset + extra) + "]";
+  }
+  std::string result_word(unsigned i) const {
+    if (discarding_) return "word [bp]";
+    return "word " + memory(homes_.at(current_->result).offset + 2 * int32_t(i));
+  }
 
   // Loads word i of v into reg. keep_flags: only MOV and LEA, which leave
   // the flags as they are.
@@ -152,7 +161,7 @@ class FunctionEmitter {
         return;
       }
       case Val::Kind::memory:
-        line(std::string("mov ") + reg + ", " + memory(v.offset + 2 * int32_t(i)));
+        line(std::string("mov ") + reg + ", " + held(v, 2 * int32_t(i)));
         return;
       case Val::Kind::frame_address:
         if (i == 0) {
@@ -179,7 +188,7 @@ class FunctionEmitter {
   }
 
   void store_all(unsigned words) {
-    if (current_->result.empty() || homes_.count(current_->result) == 0) return;
+    if (current_->result.empty() || (homes_.count(current_->result) == 0 && !discarding_)) return;
     for (unsigned i = 0; i < words; ++i) line("mov " + result_word(i) + ", " + REGISTER[i]);
   }
 
@@ -190,7 +199,7 @@ class FunctionEmitter {
       case Val::Kind::constant:
         return hex16(v.bits >> (16 * i));
       case Val::Kind::memory:
-        return "word " + memory(v.offset + 2 * int32_t(i));
+        return "word " + held(v, 2 * int32_t(i));
       case Val::Kind::global_address:
         return i == 0 ? v.symbol + signed_offset(v.offset) : "0";
       case Val::Kind::frame_address:
@@ -208,7 +217,7 @@ class FunctionEmitter {
       case Val::Kind::constant:
         return number(int64_t(v.bits & 0xFF));
       case Val::Kind::memory:
-        return "byte " + memory(v.offset);
+        return "byte " + held(v);
       case Val::Kind::undefined:
         return "0";
       default:
@@ -234,7 +243,7 @@ class FunctionEmitter {
       case Val::Kind::global_address:
         return {v.symbol, v.offset};
       case Val::Kind::memory:
-        line("mov bx, " + memory(v.offset));
+        line("mov bx, " + held(v));
         return {"bx", 0};
       case Val::Kind::constant:
         return {"", int32_t(v.bits & 0xFFFF)};
@@ -245,7 +254,6 @@ class FunctionEmitter {
   }
 
   void plan();
-  std::string peephole(const std::string& text) const;
   void emit_instruction(const Instruction& in, const Instruction* next, const std::string& next_label,
                         bool& skip_next);
   void emit_binary(const Instruction& in);
@@ -339,7 +347,9 @@ void FunctionEmitter::plan() {
     return -frame_;
   };
   for (size_t bi = 0; bi < f_.blocks.size(); ++bi) {
-    for (const Instruction& in : f_.blocks[bi].instructions) {
+    const std::vector<Instruction>& block = f_.blocks[bi].instructions;
+    for (size_t ii = 0; ii < block.size(); ++ii) {
+      const Instruction& in = block[ii];
       current_ = &in;
       if (in.result.empty()) continue;
       if (in.opcode == "alloca") {
@@ -351,7 +361,33 @@ void FunctionEmitter::plan() {
       }
       if (uses_[in.result] == 0 && !has_side_effects(in)) continue;
       bool aliased = false;
-      if (is_alias_cast(in)) {
+      if (in.opcode == "load" && !in.is_volatile && crosses_blocks.count(in.result) == 0) {
+        // A load from a fixed place whose uses all come before anything
+        // could write there: the uses read that place themselves.
+        Val p = in.operands[0].kind == Operand::Kind::local && homes_.count(in.operands[0].name) == 0
+                    ? Val{}
+                    : val(in.operands[0]);
+        if (p.kind == Val::Kind::frame_address || p.kind == Val::Kind::global_address) {
+          size_t last_use = ii;
+          for (size_t k = ii + 1; k < block.size(); ++k) {
+            for (const Operand& o : block[k].operands) {
+              if (o.kind == Operand::Kind::local && o.name == in.result) last_use = k;
+            }
+          }
+          bool written = false;
+          for (size_t k = ii + 1; k < last_use; ++k) written = written || has_side_effects(block[k]);
+          if (!written) {
+            Val v;
+            v.kind = Val::Kind::memory;
+            v.offset = p.offset;
+            if (p.kind == Val::Kind::global_address) v.symbol = p.symbol;
+            homes_[in.result] = v;
+            aliased = true;
+          }
+        }
+      }
+      if (aliased) {
+      } else if (is_alias_cast(in)) {
         const Operand& src = in.operands[0];
         if (src.kind != Operand::Kind::local || homes_.count(src.name) != 0) {
           Val v = val(src);
@@ -460,52 +496,7 @@ void FunctionEmitter::emit() {
       emit_instruction(b.instructions[ii], next, next_label, skip_next);
     }
   }
-  module_ << peephole(out_.str());
-}
-
-bool starts_with(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
-
-// A block's first line: a label of the IR's (internal labels are ".@N").
-bool is_block_label(const std::string& line) {
-  return !line.empty() && line.back() == ':' && !starts_with(line, ".@");
-}
-
-// Removes what the naive code does twice: a slot read back into AX right
-// after AX was stored there, and a store into a block's slot that nothing
-// in the block reads (each block slot holds one value of that block).
-std::string FunctionEmitter::peephole(const std::string& text) const {
-  std::vector<std::string> lines;
-  {
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
-  }
-  std::vector<bool> drop(lines.size(), false);
-  for (size_t i = 0; i + 1 < lines.size(); ++i) {
-    const std::string prefix = "    mov word ";
-    if (!starts_with(lines[i], prefix) || lines[i].size() < prefix.size() + 4) continue;
-    std::string rest = lines[i].substr(prefix.size());
-    size_t comma = rest.find(", ");
-    if (comma == std::string::npos) continue;
-    std::string slot = rest.substr(0, comma);
-    std::string reg = rest.substr(comma + 2);
-    if (reg == "ax" && (lines[i + 1] == "    mov ax, " + slot || lines[i + 1] == "    mov ax, word " + slot)) {
-      drop[i + 1] = true;
-    }
-    if (temporary_words_.count(slot) == 0) continue;
-    bool read = false;
-    for (size_t j = i + 1; j < lines.size() && !is_block_label(lines[j]); ++j) {
-      if (!drop[j] && lines[j].find(slot) != std::string::npos) {
-        read = true;
-        break;
-      }
-    }
-    if (!read) drop[i] = true;
-  }
-  std::string out;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (!drop[i]) out += lines[i] + "\n";
-  }
-  return out;
+  module_ << peephole(out_.str(), temporary_words_);
 }
 
 void FunctionEmitter::emit_instruction(const Instruction& in, const Instruction* next,
@@ -517,7 +508,19 @@ void FunctionEmitter::emit_instruction(const Instruction& in, const Instruction*
   for (const Operand& op : in.operands) {
     if (op.type) check_width(*op.type, refuse_fn);
   }
-  if (!in.result.empty() && uses_[in.result] == 0 && !has_side_effects(in)) return;
+  if (!discarding_ && !in.result.empty() && uses_[in.result] == 0 && !has_side_effects(in)) {
+    // No code for a value nothing uses, but the same refusals as if it had.
+    std::ostringstream discarded;
+    std::swap(out_, discarded);
+    std::set<std::string> helpers = helpers_;
+    discarding_ = true;
+    bool unused = false;
+    emit_instruction(in, nullptr, next_label, unused);
+    discarding_ = false;
+    helpers_ = helpers;
+    std::swap(out_, discarded);
+    return;
+  }
   if (!in.result.empty() && views_.count(in.result) != 0) return;
   if (o == "alloca" || o == "unreachable") return;
 
@@ -640,21 +643,11 @@ void FunctionEmitter::emit_binary(const Instruction& in) {
   Val a = val(in.operands[0]);
   Val b = val(in.operands[1]);
   bool bitwise = o == "and" || o == "or" || o == "xor";
-  if (width == 1) {
-    // Every i1 value is 0 or 1: division can only be by 1 (-1 when signed),
-    // a shift only by 0, a product is the logical and.
-    if (o == "udiv" || o == "sdiv" || o == "shl" || o == "lshr" || o == "ashr") {
-      load("ax", a, 0);
-    } else if (o == "urem" || o == "srem") {
-      line("xor ax, ax");
-    } else {
-      load("ax", a, 0);
-      std::string op = o == "mul" ? "and" : o;
-      line(op + " ax, " + source(b, 0));
-      if (o == "add" || o == "sub") line("and al, 1");
-    }
-    store_all(1);
-    return;
+  // Our IR has i1 only in logic, and no signed division or shift of i8
+  // (C++ widens a byte to int first); what it does not have stays refused.
+  if ((width == 1 && !bitwise) ||
+      (width == 8 && (o == "sdiv" || o == "srem" || o == "shl" || o == "lshr" || o == "ashr"))) {
+    refuse("'" + o + "' of i" + std::to_string(width) + " not handled");
   }
   if (o == "add" || o == "sub" || bitwise) {
     if (words == 1) {
@@ -694,13 +687,13 @@ void FunctionEmitter::emit_binary(const Instruction& in) {
     bool remainder = o == "urem" || o == "srem";
     if (words == 1) {
       load("ax", b, 0);
-      if (width == 8) line(is_signed ? "cbw" : "mov ah, 0");
+      if (width == 8) line("mov ah, 0");
       line("mov cx, ax");
       load("ax", a, 0);
-      if (width == 8) line(is_signed ? "cbw" : "mov ah, 0");
+      if (width == 8) line("mov ah, 0");
       if (is_signed) {
-        // IDIV faults on an 8086 whose quotient is -32768 (-128 for bytes),
-        // which later processors allow: the helper divides magnitudes.
+        // IDIV faults on an 8086 whose quotient is -32768, which later
+        // processors allow: the helper divides magnitudes.
         use_helper("ir86_sdivmod16");
         line("call ir86_sdivmod16");
       } else {
@@ -721,8 +714,6 @@ void FunctionEmitter::emit_binary(const Instruction& in) {
     const char* op = o == "shl" ? "shl" : o == "lshr" ? "shr" : "sar";
     if (words == 1) {
       load("ax", a, 0);
-      if (width == 8 && o == "lshr") line("mov ah, 0");
-      if (width == 8 && o == "ashr") line("cbw");
       if (b.kind == Val::Kind::constant && (b.bits & 0xFF) <= 2) {
         for (uint64_t k = 0; k < (b.bits & 0xFF); ++k) line(std::string(op) + " ax, 1");
       } else {
@@ -763,11 +754,8 @@ std::string FunctionEmitter::emit_compare(std::string predicate, const Operand& 
   Val b = val(bo);
   unsigned width = width_of(*ao.type);
   unsigned words = words_of(*ao.type);
-  if (width == 1 && predicate[0] == 's') {
-    // As a signed number, the i1 value 1 is -1: the order is reversed.
-    static const std::map<std::string, std::string> reversed = {
-        {"slt", "ugt"}, {"sle", "uge"}, {"sgt", "ult"}, {"sge", "ule"}};
-    predicate = reversed.at(predicate);
+  if (width == 1 && predicate != "eq" && predicate != "ne") {
+    refuse("an ordered compare of i1 not handled");  // our IR compares booleans for equality only
   }
   if (width <= 8) {
     load("ax", a, 0);
@@ -834,7 +822,7 @@ void FunctionEmitter::emit_select(const Instruction& in, const Instruction* comp
   } else {
     load_all(t, words);
     if (c.kind != Val::Kind::memory) refuse("a select on this condition");
-    line("test byte " + memory(c.offset) + ", 1");
+    line("test byte " + held(c) + ", 1");
   }
   std::string done = new_label();
   line("j" + cc + " " + done);
@@ -860,7 +848,7 @@ void FunctionEmitter::emit_branch(const Instruction& in, const std::string& next
       return;
     }
     if (c.kind != Val::Kind::memory) refuse("a branch on this condition");
-    line("test byte " + memory(c.offset) + ", 1");
+    line("test byte " + held(c) + ", 1");
     cc = "nz";
   }
   const std::string& t = in.labels[0];
@@ -1042,7 +1030,7 @@ void FunctionEmitter::emit_call(const Instruction& in) {
   if (target.kind == Val::Kind::global_address && target.offset == 0) {
     line("call " + target.symbol);
   } else if (target.kind == Val::Kind::memory) {
-    line("call word " + memory(target.offset));
+    line("call word " + held(target));
   } else {
     refuse("a call through this pointer");
   }

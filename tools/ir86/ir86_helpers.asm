@@ -129,8 +129,7 @@ ir86_udivmod32:
     shl si, 1
     rcl di, 1
     rcl ax, 1
-    rcl dx, 1
-    jc .subtract                ; a remainder of 33 bits exceeds any divisor
+    rcl dx, 1                   ; after k passes the remainder is below 2^k: no carry
     cmp dx, cx
     jb .next
     ja .subtract
@@ -275,8 +274,8 @@ ir86_ashr32:
 ; shift count at [BP+12].
 
 %ifdef USES_ir86_mul64
-; r[i+j] += a[i] * b[j] for the ten word products below 2^64, the carry
-; taken up to the top word.
+; r[i+j] += a[i] * b[j] for the word products below 2^64 (i + j of 1 to 3),
+; the carry taken up to the top word r3.
 %macro ir86_product 2
     mov ax, [bp + 4 + 2 * %1]
     mul word [bp + 12 + 2 * %2]
@@ -285,9 +284,6 @@ ir86_ashr32:
     adc [bp - 10 + 2 * (%1 + %2)], dx
 %endif
 %if %1 + %2 < 2
-    adc word [bp - 8 + 2 * (%1 + %2)], 0
-%endif
-%if %1 + %2 < 1
     adc word [bp - 6], 0
 %endif
 %endmacro
@@ -299,10 +295,11 @@ ir86_mul64:
     push di
     xor ax, ax
     push ax                     ; r3 at [bp-6]
-    push ax
-    push ax
+    push ax                     ; r2
+    mov ax, [bp + 4]
+    mul word [bp + 12]          ; a0 * b0 is r1:r0 itself
+    push dx
     push ax                     ; r0 at [bp-12]
-    ir86_product 0, 0
     ir86_product 0, 1
     ir86_product 1, 0
     ir86_product 0, 2
@@ -340,8 +337,7 @@ ir86_udivmod64:
     rcl ax, 1
     rcl dx, 1
     rcl cx, 1
-    rcl bx, 1
-    jc .subtract                ; a remainder of 65 bits exceeds any divisor
+    rcl bx, 1                   ; after k passes the remainder is below 2^k: no carry
     cmp bx, [bp + 18]
     jb .next
     ja .subtract
