@@ -643,10 +643,9 @@ void FunctionEmitter::emit_binary(const Instruction& in) {
   Val a = val(in.operands[0]);
   Val b = val(in.operands[1]);
   bool bitwise = o == "and" || o == "or" || o == "xor";
-  // Our IR has i1 only in logic, and no signed division or shift of i8
-  // (C++ widens a byte to int first); what it does not have stays refused.
-  if ((width == 1 && !bitwise) ||
-      (width == 8 && (o == "sdiv" || o == "srem" || o == "shl" || o == "lshr" || o == "ashr"))) {
+  // Our IR has i1 only in logic, and no signed division or right shift of
+  // i8 (C++ widens a byte to int first); what it does not have stays refused.
+  if ((width == 1 && !bitwise) || (width == 8 && (o == "sdiv" || o == "srem" || o == "lshr" || o == "ashr"))) {
     refuse("'" + o + "' of i" + std::to_string(width) + " not handled");
   }
   if (o == "add" || o == "sub" || bitwise) {
