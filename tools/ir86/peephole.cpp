@@ -67,6 +67,7 @@ bool is_label(const std::string& line) { return !line.empty() && line.back() == 
 
 bool is_block_label(const std::string& line) { return is_label(line) && line.rfind(".@", 0) != 0; }
 
+// What each register holds a copy of: one or more memory operands.
 class Mirrors {
  public:
   explicit Mirrors(const std::set<std::string>& block_slots) : block_slots_(block_slots) {}
@@ -74,25 +75,27 @@ class Mirrors {
   void clear() { held_.clear(); }
   void forget_register(const std::string& r) { held_.erase(r); }
   void forget_memory(const std::string& m) {
-    for (auto it = held_.begin(); it != held_.end();) it = it->second == m ? held_.erase(it) : std::next(it);
+    for (auto& [r, memories] : held_) memories.erase(m);
   }
   // A write through a pointer reaches any memory but a block slot.
   void forget_reachable_memory() {
-    for (auto it = held_.begin(); it != held_.end();) {
-      it = block_slots_.count(it->second) != 0 ? std::next(it) : held_.erase(it);
+    for (auto& [r, memories] : held_) {
+      for (auto it = memories.begin(); it != memories.end();) {
+        it = block_slots_.count(*it) != 0 ? std::next(it) : memories.erase(it);
+      }
     }
   }
-  void hold(const std::string& r, const std::string& m) { held_[r] = m; }
+  void hold(const std::string& r, const std::string& m) { held_[r].insert(m); }
   std::string holding(const std::string& m) const {
-    for (const auto& [r, held] : held_) {
-      if (held == m) return r;
+    for (const auto& [r, memories] : held_) {
+      if (memories.count(m) != 0) return r;
     }
     return "";
   }
 
  private:
   const std::set<std::string>& block_slots_;
-  std::map<std::string, std::string> held_;  // register -> memory it mirrors
+  std::map<std::string, std::set<std::string>> held_;
 };
 
 // Instructions that write AX and DX, or more, without naming them.

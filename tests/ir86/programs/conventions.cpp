@@ -1,7 +1,7 @@
 // The calling conventions between translated code and hand-written NASM:
 // argument words and their order, the extension of i1 and i8 arguments and
 // results, results in DX:AX and BX:CX:DX:AX, and the registers a translated
-// function keeps. On the host the hand-written side is C++ that gives what
+// function keeps; and memory read again after a write through a pointer. On the host the hand-written side is C++ that gives what
 // the conventions promise.
 #include <stdint.h>
 
@@ -34,6 +34,17 @@ extern "C" void move_block() {
   __builtin_memset(block_from, '-', 10);
 }
 
+// A global that a pointer may reach: read, written through the pointer,
+// and read again, all in one block.
+uint16_t cell = 7;
+uint16_t cell_copy;
+uint16_t* cell_pointer = &cell;
+[[gnu::noinline]] uint16_t copy_write_reread() {
+  cell_copy = cell;
+  *cell_pointer = 5;
+  return cell;
+}
+
 // Values the compiler cannot see through.
 uint16_t words[] = {0x0000, 0x0001, 0x007F, 0x0080, 0x00FF, 0x1280, 0xFF7F, 0xFFFF};
 uint32_t long_value = 0x89ABCDEF;
@@ -57,7 +68,10 @@ extern "C" int test_main() {
     out_hex(ax_of_is_nonzero(w), 4);
     out_char('\n');
   }
-  out_text("combine ");
+  out_text("reread ");
+  out_hex(copy_write_reread(), 4);
+  out_hex(cell_copy, 4);
+  out_text("\ncombine ");
   out_hex(result_of_combine(), 16);
   out_text("\nkeeps ");
   out_hex(move_block_keeps_registers(), 4);
