@@ -4,16 +4,15 @@
 //                        a whole "auto" run of the program on each family
 //
 // Not a test: it measures, it does not judge. The goal for a release build
-// is 300 simulated seconds per wall second or more on a VGA "auto" run.
+// is 1000 simulated seconds per wall second or more on a VGA "auto" run.
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "driver/rastimer_main.h"
 #include "hw/pc_hw.h"
-#include "runtime/host/sink_capture.h"
-#include "sim/machine.h"
+#include "kit/run.h"
+#include "sim/attach.h"
 
 namespace {
 
@@ -70,7 +69,7 @@ double seconds_since(Clock::time_point start) {
 
 void bench_polling() {
   sim::Machine machine(sim::Config{});
-  sim::attach(&machine);
+  sim::ScopedAttach attached(machine);
   port_out(0x43, 0x34);
   port_out(0x40, 0);
   port_out(0x40, 0);
@@ -80,7 +79,6 @@ void bench_polling() {
   for (int span = 0; span < 2000; ++span) ticks += line_span();
   const double wall = seconds_since(start);
   const double simulated = static_cast<double>(machine.now_ps()) * 1e-12;
-  sim::attach(nullptr);
   std::printf("polling, vga 03h: %.2f s simulated in %.3f s: %.0f x real time, %.2f ns per status read "
               "(%llu reads; line rate %.3f Hz)\n",
               simulated, wall, simulated / wall, wall * 1e9 / static_cast<double>(reads),
@@ -88,21 +86,12 @@ void bench_polling() {
 }
 
 void bench_auto_run(sim::Family family) {
-  sim::Config config;
-  config.family = family;
-  sim::Machine machine(config);
-  std::string name = "RASTIMER", arg = "auto";
-  char* argv[] = {name.data(), arg.data(), nullptr};
-  sim::attach(&machine);
-  sink_capture_start(false);
   const Clock::time_point start = Clock::now();
-  const int status = rastimer_main(2, argv);
+  const kit::ProgramRun run = kit::run_program(kit::machine_config(family), {"auto"});
   const double wall = seconds_since(start);
-  sink_capture_stop();
-  sim::attach(nullptr);
-  const double simulated = static_cast<double>(machine.now_ps()) * 1e-12;
+  const double simulated = static_cast<double>(run.machine->now_ps()) * 1e-12;
   std::printf("auto run, %-8s: %.2f s simulated in %.3f s: %.0f x real time (status %d)\n",
-              sim::family_name(family), simulated, wall, simulated / wall, status);
+              sim::family_name(family), simulated, wall, simulated / wall, run.status);
 }
 
 }  // namespace

@@ -44,18 +44,18 @@ bool measure_mode(bool auto_stop) {
   if (frame.end != PhaseEnd::measured) return false;
 
   ObjectFrequency object = measure_object_frequency(kind, auto_stop);
-  bool measured = object.end == PhaseEnd::measured;
+  bool measured = object.clock.end == PhaseEnd::measured;
   // Without a character clock there is no pixel clock to report; the keys go.
   if (measured) {
-    report_pixel_frequencies(object.hz_object);
+    report_pixel_frequencies(object.clock.hz);
   } else {
     flush_keys();
   }
   restore_horizontal_total(kind, horizontal_total_to_restore(object, line.hz));
-  if (object.end == PhaseEnd::signal_lost) return false;
+  if (object.clock.end == PhaseEnd::signal_lost) return false;
 
   if (measured) {
-    report_geometry(line.hz, frame.hz, object.hz_object);
+    report_geometry(line.hz, frame.hz, object.clock.hz);
   } else {
     report_scan_lines(line.hz, frame.hz);
   }

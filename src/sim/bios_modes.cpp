@@ -1,5 +1,7 @@
 #include "sim/bios_modes.h"
 
+#include "sim/names.h"
+
 namespace sim {
 
 namespace {
@@ -16,10 +18,10 @@ constexpr Window TO_END(uint16_t start) { return {start, WINDOW_TO_LINE_END}; }
 // Colour port: bit 0 is high whenever the display is disabled, so the
 // blanking window runs from the last displayed character to the line's end
 // and from the last displayed line to the field's end.
-Signal colour(uint32_t dot_hz, bool halved, uint8_t dots, uint8_t r0, CharRule rule,
-              uint16_t displayed, Window hretrace, uint16_t lines, uint16_t displayed_lines,
+// The character rule is the family's; add() sets it.
+Signal colour(uint32_t dot_hz, bool halved, uint8_t dots, uint8_t r0, uint16_t displayed, Window hretrace, uint16_t lines, uint16_t displayed_lines,
               Window vretrace) {
-  return {dot_hz, halved, dots, r0, rule, lines, false, TO_END(displayed), hretrace,
+  return {dot_hz, halved, dots, r0, CharRule::crtc6845, lines, false, TO_END(displayed), hretrace,
           {displayed_lines, lines}, vretrace, STATUS_COLOUR, LineSource::blanking, 0x08,
           true, true};
 }
@@ -36,18 +38,18 @@ Signal mono_text(uint32_t dot_hz, uint8_t frame_mask) {
 // CGA: 32 rows of 8 lines (or 128 of 2) plus 6 = 262 lines, 200 shown,
 // vertical sync a fixed 16 lines from line 224.
 Signal cga(bool halved, uint8_t dots, uint8_t r0, uint16_t displayed, Window hretrace) {
-  return colour(CGA_HZ, halved, dots, r0, CharRule::crtc6845, displayed, hretrace, 262, 200,
+  return colour(CGA_HZ, halved, dots, r0, displayed, hretrace, 262, 200,
                 {224, 240});
 }
 
 // EGA on a 350-line colour display: 366 lines, 350 shown, retrace 350 to 362.
 Signal ega_350(bool halved, uint8_t r0, uint16_t displayed, Window hretrace) {
-  return colour(MDA_HZ, halved, 8, r0, CharRule::ega, displayed, hretrace, 366, 350, {350, 363});
+  return colour(MDA_HZ, halved, 8, r0, displayed, hretrace, 366, 350, {350, 363});
 }
 
 // EGA 200-line modes at 14.318 MHz: 262 lines, 200 shown, retrace 225 to 227.
 Signal ega_200(bool halved, uint8_t r0, uint16_t displayed, Window hretrace) {
-  return colour(CGA_HZ, halved, 8, r0, CharRule::ega, displayed, hretrace, 262, 200, {225, 228});
+  return colour(CGA_HZ, halved, 8, r0, displayed, hretrace, 262, 200, {225, 228});
 }
 
 // VGA: 449 lines (400 shown, retrace 412-413) or 525 (480 shown, retrace
@@ -57,7 +59,7 @@ Signal vga(uint32_t dot_hz, bool halved, uint8_t dots, uint8_t r0, uint16_t line
   const bool wide = r0 == 0x5F;
   const uint16_t displayed = wide ? 80 : 40;
   const Window hretrace = wide ? Window{85, 97} : TO_END(43);
-  return colour(dot_hz, halved, dots, r0, CharRule::vga, displayed, hretrace, lines,
+  return colour(dot_hz, halved, dots, r0, displayed, hretrace, lines,
                 displayed_lines, vretrace);
 }
 
@@ -79,6 +81,7 @@ Signal at_mono_port(Signal signal) {
 std::vector<BiosMode> make_modes() {
   std::vector<BiosMode> modes;
   auto add = [&modes](Family family, uint8_t mode, Signal signal, uint16_t columns) {
+    signal.rule = traits(family).rule;
     modes.push_back({family, mode, signal, columns});
   };
   // MDA: horizontal drive on bit 0, no vertical retrace bit.
@@ -152,8 +155,34 @@ const BiosMode* find_bios_mode(Family family, uint8_t mode) {
   return nullptr;
 }
 
+CrtcValues bios_crtc_values(const BiosMode& entry) {
+  CrtcValues regs{};
+  const Signal& s = entry.signal;
+  // The BIOS's register values as far as this model has them: display end,
+  // horizontal retrace, vertical total, retrace start and end, display end.
+  const bool ega_or_vga = s.rule != CharRule::crtc6845;
+  regs.value[CRTC_HORIZONTAL_TOTAL] = s.r0;
+  regs.value[CRTC_HORIZONTAL_DISPLAY_END] = static_cast<uint8_t>(ega_or_vga ? entry.columns - 1 : entry.columns);
+  regs.value[CRTC_START_HORIZONTAL_BLANKING] = static_cast<uint8_t>(s.hretrace.start);
+  if (ega_or_vga) {
+    regs.value[CRTC_START_HORIZONTAL_RETRACE] = static_cast<uint8_t>(s.hretrace.start);
+    const unsigned total = s.lines - 2u, display_end = s.vblank.start - 1u, retrace = s.vretrace.start;
+    regs.value[CRTC_VERTICAL_TOTAL] = static_cast<uint8_t>(total);
+    // Overflow: bits 8 and 9 of the vertical counts; bit 4 is bit 8 of the line compare (0x3FF).
+    regs.value[CRTC_OVERFLOW] = static_cast<uint8_t>(
+        (total >> 8 & 1) | (display_end >> 7 & 2) | (retrace >> 6 & 4) | (display_end >> 5 & 8) | 0x10 |
+        (total >> 4 & 0x20) | (display_end >> 3 & 0x40) | (retrace >> 2 & 0x80));
+    regs.value[CRTC_VERTICAL_RETRACE_START] = static_cast<uint8_t>(retrace);
+    regs.value[CRTC_VERTICAL_RETRACE_END] = static_cast<uint8_t>(s.vretrace.end & 0x0F);
+    regs.value[CRTC_VERTICAL_DISPLAY_END] = static_cast<uint8_t>(display_end);
+  }
+  // The VGA BIOS leaves registers 0x00-0x07 protected after every mode set.
+  if (traits(entry.family).protect_lock) regs.value[CRTC_VERTICAL_RETRACE_END] |= CRTC_PROTECT_0_TO_7;
+  return regs;
+}
+
 uint16_t crtc_port_for(const Signal& signal) {
-  return signal.status_port == STATUS_MONO ? 0x3B4 : 0x3D4;
+  return signal.status_port == STATUS_MONO ? CRTC_MONO_INDEX : CRTC_COLOUR_INDEX;
 }
 
 }  // namespace sim

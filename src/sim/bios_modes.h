@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "sim/machine.h"
+#include "sim/crtc.h"
+#include "sim/family.h"
 #include "sim/raster.h"
 
 namespace sim {
@@ -22,6 +23,8 @@ struct BiosMode {
 const std::vector<BiosMode>& bios_modes();
 // nullptr when the family's BIOS does not set that mode.
 const BiosMode* find_bios_mode(Family family, uint8_t mode);
+// The CRT controller's registers as the family's BIOS programs them for the mode.
+CrtcValues bios_crtc_values(const BiosMode& entry);
 // The CRT controller's index port for a signal's status port: 0x3D4 or 0x3B4.
 uint16_t crtc_port_for(const Signal& signal);
 

@@ -1,16 +1,19 @@
 #include "sim/front_options.h"
 
 #include <charconv>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
 namespace sim {
 
-const char* const FRONT_HELP =
+namespace {
+
+const char* const HELP =
     "usage: rastimer-sim [options] [--] [program arguments]\n"
     "Runs RASTIMER on a simulated PC; its output is the program's own.\n"
     "\n"
-    "  --adapter NAME   mda, hercules, cga, ega or vga (default vga, in mode 3;\n"
+    "  --adapter NAME   FAMILIES (default vga, in mode 3;\n"
     "                   mda and hercules start in mode 7)\n"
     "                     rastimer-sim --adapter cga auto\n"
     "  --mode HEX       the BIOS video mode at power-on\n"
@@ -28,40 +31,62 @@ const char* const FRONT_HELP =
     "                     rastimer-sim --keys 40.5:8,41:4 auto\n"
     "  --io-ns N        simulated time of one port access, in ns (default 1000)\n"
     "                     rastimer-sim --io-ns 500 auto\n"
-    "  --fault NAME     pit-stopped, line-bit-stuck, frame-bit-stuck, bad-crtc-word\n"
-    "                   or r0-ignored; may be repeated\n"
+    "  --r0-delay-ms N  a write to CRTC register 0x00 reaches the raster N ms\n"
+    "                   (simulated) after it is made, as on DOSBox's CGA\n"
+    "                     rastimer-sim --adapter cga --r0-delay-ms 50 auto\n"
+    "  --fault NAME[@SECONDS[-END]]\n"
+    "                   pit-stopped, line-bit-stuck, frame-bit-stuck, bad-crtc-word,\n"
+    "                   r0-ignored or status-toggle, from power-on or from the\n"
+    "                   simulated time given, up to END if given; may be repeated\n"
     "                     rastimer-sim --fault pit-stopped auto\n"
+    "                     rastimer-sim --fault line-bit-stuck@20 auto\n"
+    "                     rastimer-sim --fault frame-bit-stuck@16-16.02 auto\n"
     "  --list           every BIOS mode of every adapter with its true timing\n"
     "                     rastimer-sim --list\n"
     "  --help           this text\n"
     "\n"
-    "Exit status: the program's; 2 for a bad option; 3 when the program used\n"
-    "the simulated hardware in a way the real one would not allow.\n";
+    "Exit status: the program's (0 to 3); 64 for a bad option; 70 when the\n"
+    "program used the simulated hardware in a way the real one would not allow.\n";
 
-namespace {
+constexpr uint64_t PS_PER_NS = 1'000;
+constexpr uint64_t PS_PER_MS = 1'000'000'000;
+constexpr uint64_t PS_PER_S = 1'000'000'000'000;
 
 [[noreturn]] void refuse(const std::string& why) { throw std::invalid_argument(why); }
 
-uint64_t parse_io_ps(std::string_view text) {
-  // Nanoseconds, with up to three decimals.
+// A decimal number of units, up to `most` of them and with up to three
+// decimals, in picoseconds; nullopt when it is not one.
+std::optional<uint64_t> decimal_ps(std::string_view text, uint64_t ps_per_unit, uint64_t most) {
   const size_t point = text.find('.');
   const std::string_view whole = text.substr(0, point);
   const std::string_view fraction = point == std::string_view::npos ? "" : text.substr(point + 1);
-  uint64_t ns = 0;
-  auto [end, error] = std::from_chars(whole.data(), whole.data() + whole.size(), ns);
+  uint64_t units = 0;
+  auto [end, error] = std::from_chars(whole.data(), whole.data() + whole.size(), units);
   if (whole.empty() || error != std::errc() || end != whole.data() + whole.size() || fraction.size() > 3 ||
-      ns > 1'000'000'000) {
-    refuse("--io-ns wants a number of nanoseconds, not '" + std::string(text) + "'");
+      units > most) {
+    return std::nullopt;
   }
-  uint64_t ps = ns * 1000;
-  uint64_t scale = 100;
+  uint64_t ps = units * ps_per_unit;
+  uint64_t scale = ps_per_unit;
   for (char c : fraction) {
-    if (c < '0' || c > '9') refuse("--io-ns wants a number of nanoseconds, not '" + std::string(text) + "'");
-    ps += static_cast<uint64_t>(c - '0') * scale;
+    if (c < '0' || c > '9') return std::nullopt;
     scale /= 10;
+    ps += static_cast<uint64_t>(c - '0') * scale;
   }
-  if (ps == 0) refuse("--io-ns must be more than 0");
   return ps;
+}
+
+uint64_t parse_io_ps(std::string_view text) {
+  const std::optional<uint64_t> ps = decimal_ps(text, PS_PER_NS, 1'000'000'000);
+  if (!ps) refuse("--io-ns wants a number of nanoseconds, not '" + std::string(text) + "'");
+  if (*ps == 0) refuse("--io-ns must be more than 0");
+  return *ps;
+}
+
+uint64_t parse_r0_delay_ps(std::string_view text) {
+  const std::optional<uint64_t> ps = decimal_ps(text, PS_PER_MS, 1'000'000);
+  if (!ps) refuse("--r0-delay-ms wants a number of milliseconds, not '" + std::string(text) + "'");
+  return *ps;
 }
 
 int parse_mode(std::string_view text) {
@@ -75,17 +100,49 @@ int parse_mode(std::string_view text) {
   return static_cast<int>(mode);
 }
 
-void set_fault(Faults& faults, std::string_view name) {
-  if (name == "pit-stopped") faults.pit_stopped = true;
-  else if (name == "line-bit-stuck") faults.line_bit_stuck = true;
-  else if (name == "frame-bit-stuck") faults.frame_bit_stuck = true;
-  else if (name == "bad-crtc-word") faults.bad_crtc_word = true;
-  else if (name == "r0-ignored") faults.r0_writes_ignored = true;
-  else refuse("unknown fault '" + std::string(name) +
-              "' (pit-stopped, line-bit-stuck, frame-bit-stuck, bad-crtc-word, r0-ignored)");
+std::string fault_list() {
+  std::string list;
+  for (const FaultName& fault : FAULT_NAMES) {
+    if (!list.empty()) list += ", ";
+    list += fault.name;
+  }
+  return list;
+}
+
+// NAME, NAME@START or NAME@START-END, the times in simulated seconds.
+void set_fault(Faults& faults, std::string_view text) {
+  const size_t at = text.find('@');
+  const std::string_view name = text.substr(0, at);
+  FaultWindow window = ALWAYS;
+  if (at != std::string_view::npos) {
+    const std::string_view times = text.substr(at + 1);
+    const size_t dash = times.find('-');
+    const std::optional<uint64_t> start = decimal_ps(times.substr(0, dash), PS_PER_S, 1'000'000);
+    std::optional<uint64_t> end = NEVER;
+    if (dash != std::string_view::npos) end = decimal_ps(times.substr(dash + 1), PS_PER_S, 1'000'000);
+    if (!start || !end || *end <= *start) {
+      refuse("--fault wants NAME, NAME@SECONDS or NAME@SECONDS-END with END after SECONDS, not '" +
+             std::string(text) + "'");
+    }
+    window = {*start, *end};
+  }
+  for (const FaultName& fault : FAULT_NAMES) {
+    if (name == fault.name) {
+      faults.*fault.window = window;
+      return;
+    }
+  }
+  refuse("unknown fault '" + std::string(name) + "' (" + fault_list() + ")");
 }
 
 }  // namespace
+
+std::string front_help() {
+  std::string help = HELP;
+  const std::string placeholder = "FAMILIES";
+  help.replace(help.find(placeholder), placeholder.size(), family_list());
+  return help;
+}
 
 FrontOptions parse_front_options(int argc, char** argv) {
   FrontOptions options;
@@ -111,7 +168,7 @@ FrontOptions parse_front_options(int argc, char** argv) {
       continue;
     }
     if (name != "--adapter" && name != "--mode" && name != "--signal" && name != "--keys" && name != "--io-ns" &&
-        name != "--fault") {
+        name != "--r0-delay-ms" && name != "--fault") {
       refuse("unknown option '" + std::string(arg) + "' (--help lists them)");
     }
     if (!has_value) {
@@ -123,6 +180,7 @@ FrontOptions parse_front_options(int argc, char** argv) {
     else if (name == "--signal") options.config.signal = value;
     else if (name == "--keys") options.config.keys = parse_key_script(value);
     else if (name == "--io-ns") options.config.io_ps = parse_io_ps(value);
+    else if (name == "--r0-delay-ms") options.config.r0_delay_ps = parse_r0_delay_ps(value);
     else set_fault(options.config.faults, value);
   }
   for (; i < argc; ++i) options.program_args.emplace_back(argv[i]);

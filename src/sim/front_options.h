@@ -20,6 +20,7 @@ struct FrontOptions {
 // A bad option throws std::invalid_argument with the message to show.
 FrontOptions parse_front_options(int argc, char** argv);
 
-extern const char* const FRONT_HELP;
+// Every option, with examples.
+std::string front_help();
 
 }  // namespace sim

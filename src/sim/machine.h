@@ -1,48 +1,38 @@
-// The simulated PC: one integer clock in picoseconds, from which the PIT
-// count and the CRT controller's raster are derived exactly; the BIOS data
-// area, video service 00h and the keyboard buffer; selectable faults.
+// The simulated PC: one integer clock in picoseconds and the devices on its
+// bus, each deriving its state from the clock when it is asked: PIT channel
+// 0 (pit.h), the CRT controller's registers (crtc.h) and raster (raster.h),
+// the BIOS data area (bios_data_area.h), BIOS video service 00h
+// (bios_modes.h) and the keyboard (keyboard.h); hardware faults with a time
+// of onset (faults.h).
 //
-// Nothing ticks: every device works out its state from the clock when it is
-// asked, so an hour of simulated time drifts by nothing.
+// Nothing ticks, so an hour of simulated time drifts by nothing.
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "sim/bios_data_area.h"
+#include "sim/crtc.h"
+#include "sim/family.h"
+#include "sim/faults.h"
+#include "sim/keyboard.h"
+#include "sim/pit.h"
 #include "sim/raster.h"
 
 namespace sim {
 
-enum class Family : uint8_t { mda, hercules, cga, ega, vga };
-
-// A use of the simulated hardware that the real one would not survive, or
-// that the program is known never to make. Thrown so that it cannot pass.
-struct Fault : std::logic_error {
-  using std::logic_error::logic_error;
-};
-
-struct KeyPress {
-  uint64_t at_ps;
-  uint16_t keystroke;  // low byte ASCII, high byte scan code
-};
-
-struct Faults {
-  bool pit_stopped = false;        // PIT channel 0 keeps its reload value
-  bool line_bit_stuck = false;     // status bit 0 never changes
-  bool frame_bit_stuck = false;    // the frame bit (3 colour, 7 mono) never changes
-  bool bad_crtc_word = false;      // BIOS data word 0x63 reads 0x0000
-  bool r0_writes_ignored = false;  // CRTC register 0x00 keeps its value
-};
-
 struct Config {
   Family family = Family::vga;
-  int mode = -1;                // BIOS mode at power-on; -1: 3 for cga/ega/vga, 7 for mda/hercules
+  int mode = -1;                // BIOS mode at power-on; -1: the family's default
   std::string signal;           // custom signal (the syntax of --signal); empty: the mode's own
   std::vector<KeyPress> keys;   // in time order
   uint64_t io_ps = 1'000'000;   // cost of one port access
+  // A write to register 0x00 reaches the raster this long after it is made
+  // (DOSBox 0.74's CGA-class machines: about 50 ms); 0: at once.
+  uint64_t r0_delay_ps = 0;
   Faults faults;
 };
 
@@ -54,12 +44,19 @@ struct Truth {
   bool interlaced;
 };
 
+// A write to the CRT controller's data port, as the bus saw it.
+struct CrtcWrite {
+  uint64_t at_ps;
+  uint8_t index;
+  uint8_t value;
+};
+
 class Machine {
  public:
   explicit Machine(const Config& config);  // invalid config or signal: throws std::invalid_argument
 
   // The status port is read far more often than anything else; its value is
-  // kept until the raster next changes it.
+  // kept until the raster (or a fault, or a delayed write) next changes it.
   uint8_t in(uint16_t port) {
     if (port == status_port_ && now_ps_ < status_valid_until_ps_) {
       now_ps_ += io_ps_;
@@ -80,8 +77,13 @@ class Machine {
   uint64_t now_ps() const { return now_ps_; }
   void advance_ps(uint64_t ps) { now_ps_ += ps; }
   bool interrupts_enabled() const { return interrupts_enabled_; }
-  unsigned keys_buffered() const;
-  uint8_t crtc_register(uint8_t index) const;  // what the register holds, readable or not
+  unsigned keys_buffered() const { return keyboard_.buffered(now_ps_, interrupts_enabled_); }
+  // What a CRTC register holds, readable or not, and what the BIOS put
+  // there at the last mode set (for a custom signal, its register 0x00).
+  uint8_t crtc_register(uint8_t index) const { return crtc_.stored(index); }
+  uint8_t bios_crtc_register(uint8_t index) const { return crtc_.as_programmed(index); }
+  // Every write to the CRTC data port since power-on, taken or not.
+  const std::vector<CrtcWrite>& crtc_writes() const { return crtc_writes_; }
   uint8_t video_mode() const { return mode_; }
   Truth truth() const;
   Family family() const { return family_; }
@@ -90,56 +92,40 @@ class Machine {
   // Out of line, so that the fast path of in() stays a few instructions.
   [[gnu::noinline]] uint8_t in_slow(uint16_t port);
   uint8_t read_status();
-  uint8_t read_pit();
-  void write_pit_command(uint8_t value);
-  void write_pit_data(uint8_t value);
-  uint16_t pit_count_now() const;
-  uint8_t read_crtc_data();
+  // The status as the faults in force change it, and until when they do.
+  [[gnu::noinline]] uint8_t with_status_faults(uint8_t value, uint64_t* valid_until_ps);
   void write_crtc_data(uint8_t value);
+  void apply_due_r0_writes();  // call when now_ps_ >= next_r0_due_ps_
   void load_signal(const Signal& signal);
-  void apply_mode(uint8_t mode);
-  void deliver_keys();
-  void bda_put_word(uint16_t offset, uint16_t value);
+  void apply_mode(uint8_t mode, const std::string& custom_signal);
 
   // The fast path of in(); kept first so that it shares a cache line.
   uint64_t now_ps_ = 0;
   uint64_t status_valid_until_ps_ = 0;  // the cached status holds before this time
   uint64_t io_ps_;
   uint16_t status_port_ = 0;
-  uint8_t status_ = 0;
+  uint8_t status_ = 0;  // also the last value the status port gave
 
   Family family_;
   Faults faults_;
+  bool status_faults_;  // a fault that changes the status port is ever in force
   uint8_t mode_ = 0;
   Raster raster_;
-
-  // CRT controller: index/data at crtc_port_ and crtc_port_ + 1.
-  uint16_t crtc_port_ = 0x3D4;
-  uint8_t crtc_index_ = 0;
-  uint8_t crtc_[32] = {};
-
-  // PIT channel 0, programmed by 0x34 then the reload low and high bytes.
-  enum class PitLoad : uint8_t { unprogrammed, want_low, want_high, counting };
-  PitLoad pit_load_ = PitLoad::unprogrammed;
-  uint32_t pit_reload_ = 65536;
-  uint8_t pit_reload_low_ = 0;
-  uint64_t pit_load_tick_ = 0;  // the PIT input clock edge at which the reload was loaded
-  bool pit_latched_ = false;
-  bool pit_low_read_ = false;
-  uint16_t pit_latch_ = 0;
-
-  uint8_t bda_[256] = {};
-
+  Crtc crtc_;
+  Pit pit_;
+  BiosDataArea bda_;
+  Keyboard keyboard_;
   bool interrupts_enabled_ = true;
-  std::vector<KeyPress> script_;
-  size_t script_next_ = 0;    // the first keystroke not yet typed
-  std::vector<uint16_t> key_buffer_;
-};
 
-// The machine that the host body of the hardware operations talks to;
-// nullptr: none (every operation then throws Fault).
-void attach(Machine* machine);
-Machine* attached();
+  struct PendingR0 {
+    uint64_t at_ps;
+    uint8_t value;
+  };
+  uint64_t r0_delay_ps_;
+  std::deque<PendingR0> pending_r0_;  // in time order
+  uint64_t next_r0_due_ps_ = NEVER;   // when the first of them reaches the raster
+  std::vector<CrtcWrite> crtc_writes_;
+};
 
 // Every BIOS mode of every family with its true values.
 struct Profile {
@@ -159,13 +145,5 @@ const std::vector<Profile>& profiles();
 // name (esc, enter, space, tab, backspace, comma, colon) or four hex digits
 // giving the whole keystroke word. Throws std::invalid_argument.
 std::vector<KeyPress> parse_key_script(std::string_view text);
-
-const char* family_name(Family family);
-// "mda", "hercules", "cga", "ega", "vga"; throws std::invalid_argument.
-Family parse_family(std::string_view name);
-// The BIOS mode a family starts in: 7 for the monochrome cards, else 3.
-uint8_t default_mode(Family family);
-// True when the family's BIOS sets this mode.
-bool mode_supported(Family family, uint8_t mode);
 
 }  // namespace sim

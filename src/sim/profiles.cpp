@@ -1,35 +1,9 @@
-// The families and their BIOS modes as the rest of the world sees them.
-#include <stdexcept>
-#include <string>
-
+// Every BIOS mode of every family with its true values, as the front, the
+// tests and the tools list them.
 #include "sim/bios_modes.h"
 #include "sim/machine.h"
 
 namespace sim {
-
-const char* family_name(Family family) {
-  switch (family) {
-    case Family::mda: return "mda";
-    case Family::hercules: return "hercules";
-    case Family::cga: return "cga";
-    case Family::ega: return "ega";
-    case Family::vga: return "vga";
-  }
-  return "?";
-}
-
-Family parse_family(std::string_view name) {
-  for (Family family : {Family::mda, Family::hercules, Family::cga, Family::ega, Family::vga}) {
-    if (name == family_name(family)) return family;
-  }
-  throw std::invalid_argument("unknown adapter '" + std::string(name) + "' (mda, hercules, cga, ega or vga)");
-}
-
-uint8_t default_mode(Family family) {
-  return family == Family::mda || family == Family::hercules ? 0x07 : 0x03;
-}
-
-bool mode_supported(Family family, uint8_t mode) { return find_bios_mode(family, mode) != nullptr; }
 
 const std::vector<Profile>& profiles() {
   static const std::vector<Profile> all = [] {

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "sim/names.h"
+
 namespace sim {
 
 // How register 0x00 counts: character clocks per line = R0 + 1 on the 6845
@@ -21,8 +23,6 @@ enum class LineSource : uint8_t {
   hretrace,    // monochrome port: horizontal retrace (sync)
 };
 
-constexpr uint16_t STATUS_COLOUR = 0x3DA;
-constexpr uint16_t STATUS_MONO = 0x3BA;
 constexpr uint16_t WINDOW_TO_LINE_END = 0xFFFF;  // a horizontal window that ends where the line ends
 
 // [start, end): character positions within a line, or lines within a field.

@@ -2,6 +2,7 @@
 
 #include "hw/pc_hw.h"
 #include "runtime/console.h"
+#include "runtime/extended.h"
 #include "timing/span_timer.h"
 
 Measured measure_horizontal(AdapterKind kind, bool auto_stop) {
@@ -20,13 +21,11 @@ Measured measure_horizontal(AdapterKind kind, bool auto_stop) {
       return {0, PhaseEnd::no_value};
     }
     hz_line = line_rate(spans, tick_total);
-    print_stderr("Horizontal frequency: %10.6lf kHz\r",
-                 static_cast<double>(static_cast<long double>(hz_line) / 1000));
+    print_stderr("Horizontal frequency: %10.6lf kHz\r", ext_quotient(hz_line, 1000.0));
 
     if (key_waiting()) break;
     if (spans >= HORIZONTAL_AUTO_STOP_SPANS && auto_stop) break;
   }
-  print_stdout("Horizontal frequency: %10.6lf kHz\n",
-               static_cast<double>(static_cast<long double>(hz_line) / 1000));
+  print_stdout("Horizontal frequency: %10.6lf kHz\n", ext_quotient(hz_line, 1000.0));
   return {hz_line, PhaseEnd::measured};
 }

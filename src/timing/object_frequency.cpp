@@ -11,11 +11,12 @@ struct Bin {
   uint32_t ticks;
 };
 
-long double magnitude(long double value) { return value < 0 ? -value : value; }
-
-bool rates_differ(double rate_base, double rate_alt) {
-  return magnitude(static_cast<long double>(rate_base) - rate_alt) >= HT_MIN_EFFECT * rate_base;
-}
+// A register value found from the rates must lie from VALUE_LOW to
+// VALUE_HIGH and within a QUARTER of a whole number; all four are exact.
+constexpr Extended VALUE_LOW = {uint64_t{1} << 63, EXT_EXPONENT_BIAS - 2, true};            // -0.25
+constexpr Extended VALUE_HIGH = {0xFE40000000000000ull, EXT_EXPONENT_BIAS + 7, false};      // 254.25
+constexpr Extended QUARTER = {uint64_t{1} << 63, EXT_EXPONENT_BIAS - 2, false};             // 0.25
+constexpr Extended HALF = {uint64_t{1} << 63, EXT_EXPONENT_BIAS - 1, false};                // 0.5
 
 }  // namespace
 
@@ -50,12 +51,14 @@ ObjectFrequency measure_object_frequency(AdapterKind kind, bool auto_stop) {
   uint16_t iteration = 0;
   // The 16-bit iteration number wraps to 0 after 65535, which ends the loop.
   while (++iteration != 0) {
-    if (iteration % 64 == 0) crtc_write(index_port, CRTC_HORIZONTAL_TOTAL, result.ht.base);
-    if (iteration % 64 == 32) crtc_write(index_port, CRTC_HORIZONTAL_TOTAL, result.ht.alt);
+    if (iteration % (2 * OBJECT_BIN_BIT) == 0) crtc_write(index_port, CRTC_HORIZONTAL_TOTAL, result.ht.base);
+    if (iteration % (2 * OBJECT_BIN_BIT) == OBJECT_BIN_BIT) {
+      crtc_write(index_port, CRTC_HORIZONTAL_TOTAL, result.ht.alt);
+    }
 
     uint16_t ticks = 0;
     if (!line_span(kind, &ticks)) {
-      result.end = PhaseEnd::signal_lost;
+      result.clock.end = PhaseEnd::signal_lost;
       return result;
     }
     Bin& bin = (iteration & OBJECT_BIN_BIT) != 0 ? alt : base;
@@ -65,14 +68,10 @@ ObjectFrequency measure_object_frequency(AdapterKind kind, bool auto_stop) {
 
     rate_alt = line_rate(alt.spans, alt.ticks);
     result.rate_base = line_rate(base.spans, base.ticks);
-    long double quotient = static_cast<long double>(rate_alt) * result.rate_base /
-                           (static_cast<long double>(result.rate_base) - rate_alt);
-    result.hz_object = static_cast<double>(quotient * result.ht.step);
+    result.has_estimate = object_clock(result.rate_base, rate_alt, result.ht.step, &result.clock.hz);
     computed = true;
-    result.has_estimate = rates_differ(result.rate_base, rate_alt);
     if (result.has_estimate) {
-      print_stderr("Object     frequency: %10.6lf MHz\r",
-                   static_cast<double>(static_cast<long double>(result.hz_object) / 1000000));
+      print_stderr("Object     frequency: %10.6lf MHz\r", ext_quotient(result.clock.hz, 1000000.0));
     }
 
     if (key_waiting()) break;
@@ -81,29 +80,39 @@ ObjectFrequency measure_object_frequency(AdapterKind kind, bool auto_stop) {
 
   if (!computed) {
     print_stderr("RASTIMER: the line spans gave no ticks; object frequency not measured.\n");
-    result.end = PhaseEnd::no_value;
+    result.clock.end = PhaseEnd::no_value;
   } else if (!result.has_estimate) {
     print_stderr(
         "RASTIMER: the Horizontal Total register (CRTC 00h) had no effect on the line length; "
         "object frequency not measured.\n");
-    result.end = PhaseEnd::no_value;
+    result.clock.end = PhaseEnd::no_value;
   } else {
-    print_stdout("Object     frequency: %10.6lf MHz\n",
-                 static_cast<double>(static_cast<long double>(result.hz_object) / 1000000));
-    result.end = PhaseEnd::measured;
+    print_stdout("Object     frequency: %10.6lf MHz\n", ext_quotient(result.clock.hz, 1000000.0));
+    result.clock.end = PhaseEnd::measured;
   }
   return result;
 }
 
+bool object_clock(double rate_base, double rate_alt, uint8_t step, double* hz_object) {
+  Extended base = ext_from_double(rate_base);
+  Extended alt = ext_from_double(rate_alt);
+  Extended difference = ext_sub(base, alt);
+  Extended quotient = ext_div(ext_mul(alt, base), difference);
+  *hz_object = ext_to_double(ext_mul(quotient, ext_from_u16(step)));
+  return ext_less_equal(ext_mul(HT_MIN_EFFECT, base), ext_abs(difference));
+}
+
 uint8_t horizontal_total_to_restore(const ObjectFrequency& object, double hz_line) {
   if (object.ht_read_back || !object.has_estimate) return object.ht_found;
-  long double chars_found = static_cast<long double>(object.hz_object) / hz_line;
-  long double chars_base = static_cast<long double>(object.hz_object) / object.rate_base;
-  long double value = object.ht.base + (chars_found - chars_base);
-  if (!(value > -0.25L && value < 254.25L)) return object.ht_found;
-  long double whole = static_cast<long double>(static_cast<int16_t>(value + 0.5L));
-  if (magnitude(value - whole) >= 0.25L) return object.ht_found;
-  return static_cast<uint8_t>(static_cast<int16_t>(whole));
+  Extended hz_object = ext_from_double(object.clock.hz);
+  Extended chars_found = ext_div(hz_object, ext_from_double(hz_line));
+  Extended chars_base = ext_div(hz_object, ext_from_double(object.rate_base));
+  Extended value = ext_add(ext_from_u16(object.ht.base), ext_sub(chars_found, chars_base));
+  if (!(ext_less(VALUE_LOW, value) && ext_less(value, VALUE_HIGH))) return object.ht_found;
+  // From -0.25 to 254.25, value + 0.5 truncates to 0 ... 254.
+  uint8_t whole = static_cast<uint8_t>(ext_to_i64_toward_zero(ext_add(value, HALF)));
+  if (!ext_less(ext_abs(ext_sub(value, ext_from_u16(whole))), QUARTER)) return object.ht_found;
+  return whole;
 }
 
 void restore_horizontal_total(AdapterKind kind, uint8_t ht_found) {

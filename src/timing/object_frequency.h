@@ -6,18 +6,20 @@
 
 #include <stdint.h>
 
+#include "runtime/extended.h"
 #include "timing/adapter_kind.h"
 #include "timing/phase_end.h"
 
 constexpr uint16_t OBJECT_ESTIMATE_SPANS = 16;
 constexpr uint16_t OBJECT_AUTO_STOP_SPANS = 4096;
-// The register is switched every 32 spans: bit 5 of the iteration number
-// tells the bin.
+// The register is switched every 32 spans, so the schedule repeats every 64
+// and bit 5 of the iteration number tells the bin.
 constexpr uint16_t OBJECT_BIN_BIT = 32;
+static_assert((OBJECT_BIN_BIT & (OBJECT_BIN_BIT - 1)) == 0, "the bin is one bit of the iteration number");
 // Two line rates closer than this (relative) mean the register changed
 // nothing: the smallest real change is 7 characters in 262, 2.7 %; the noise
-// of the rates is below 0.01 %.
-constexpr long double HT_MIN_EFFECT = 0.005L;
+// of the rates is below 0.01 %. 0.005 to 64 bits: 0xA3D70A3D70A3D70A x 2^-71.
+constexpr Extended HT_MIN_EFFECT = {0xA3D70A3D70A3D70Aull, EXT_EXPONENT_BIAS - 8, false};
 
 struct HorizontalTotals {
   uint8_t base;
@@ -28,15 +30,21 @@ struct HorizontalTotals {
 // The two register values timed, and their distance in character clocks.
 HorizontalTotals horizontal_totals(uint8_t ht_found);
 
+// The phase's result has the shape of the other phases' (Measured: the
+// value and how the phase ended), with what the restore needs beside it.
 struct ObjectFrequency {
-  double hz_object;
+  Measured clock;      // hz_object
   double rate_base;    // line rate with register 0x00 at ht.base
   uint8_t ht_found;    // as read, or the kind's fallback when it read 0xFF
   bool ht_read_back;   // false when the register read 0xFF
-  bool has_estimate;   // hz_object and rate_base come from rates that differ
+  bool has_estimate;   // clock.hz and rate_base come from rates that differ
   HorizontalTotals ht;
-  PhaseEnd end;
 };
+
+// *hz_object = (rate_alt x rate_base) / (rate_base - rate_alt) x step, the
+// quotient kept to 64 bits until the last product is rounded to double.
+// Returns whether the rates differ by HT_MIN_EFFECT of rate_base or more.
+bool object_clock(double rate_base, double rate_alt, uint8_t step, double* hz_object);
 
 // Leaves register 0x00 at the last value written and bit 7 of register 0x11
 // cleared; a key that ended the loop stays in the buffer.

@@ -12,13 +12,19 @@ constexpr double OBJECTS_HALF = 0.1;
 constexpr double SCAN_LINES_WHOLE = 0.02;
 constexpr double SCAN_LINES_HALF = 0.04;
 
-// 2^63: the range of a 64-bit integer conversion.
-constexpr long double INT64_RANGE = 9223372036854775808.0L;
+constexpr Extended HALF = {uint64_t{1} << 63, EXT_EXPONENT_BIAS - 1, false};  // 0.5
 
-bool near_whole(long double value, double tolerance) {
-  long double distance = value - rounded16(value);
-  if (distance < 0) distance = -distance;
-  return distance < tolerance;
+// Is the value within the tolerance of its rounded16? *rounded gets that.
+bool near_whole(double value, double tolerance, int16_t* rounded) {
+  Extended x = ext_from_double(value);
+  *rounded = rounded16(x);
+  Extended distance = ext_abs(ext_sub(x, ext_from_i16(*rounded)));
+  return ext_less(distance, ext_from_double(tolerance));
+}
+
+double twice(double value) {
+  Extended x = ext_from_double(value);
+  return ext_to_double(ext_add(x, x));
 }
 
 }  // namespace
@@ -34,47 +40,48 @@ uint16_t pixels_per_object_for_key(uint8_t code) {
   }
 }
 
-uint16_t low16_toward_zero(long double value) {
-  if (!(value > -INT64_RANGE && value < INT64_RANGE)) return 0;
-  return static_cast<uint16_t>(static_cast<int64_t>(value));
+uint16_t low16_toward_zero(Extended value) {
+  // The integer indefinite, -2^63, has 0 in its low 16 bits.
+  return static_cast<uint16_t>(ext_to_i64_toward_zero(value));
 }
 
-int16_t rounded16(long double value) {
-  return static_cast<int16_t>(low16_toward_zero(value + 0.5L));
-}
+int16_t rounded16(Extended value) { return static_cast<int16_t>(low16_toward_zero(ext_add(value, HALF))); }
 
 void report_pixel_frequencies(double hz_object) {
   while (key_waiting()) {
     uint16_t pixels = pixels_per_object_for_key(static_cast<uint8_t>(key_take()));
     if (pixels == 0) continue;
-    double mhz = static_cast<double>(static_cast<long double>(pixels) * hz_object / 1000000);
+    Extended pixel_hz = ext_mul(ext_from_u16(pixels), ext_from_double(hz_object));
+    double mhz = ext_to_double(ext_div(pixel_hz, ext_from_u32(1000000)));
     print_stderr("Pixel      frequency: %10.6lf MHz (%u Pixel/Object)\r", mhz, pixels);
     print_stdout("Pixel      frequency: %10.6lf MHz (%u Pixel/Object)\n", mhz, pixels);
   }
 }
 
 void report_objects_per_line(double hz_line, double hz_object) {
-  double objects = static_cast<double>(static_cast<long double>(hz_object) / hz_line);
-  double twice = 2 * objects;
-  if (near_whole(objects, OBJECTS_WHOLE)) {
-    print_stdout("Objects per line %u.\n", static_cast<uint16_t>(rounded16(objects)));
-  } else if (near_whole(twice, OBJECTS_HALF)) {
+  double objects = ext_quotient(hz_object, hz_line);
+  int16_t whole = 0;
+  int16_t whole_of_twice = 0;
+  if (near_whole(objects, OBJECTS_WHOLE, &whole)) {
+    print_stdout("Objects per line %u.\n", static_cast<uint16_t>(whole));
+  } else if (near_whole(twice(objects), OBJECTS_HALF, &whole_of_twice)) {
     // 0xAB is the one-half sign of code page 437: the whole number, then a half.
-    print_stdout("Objects per line %u\xAB.\n", low16_toward_zero(objects));
+    print_stdout("Objects per line %u\xAB.\n", low16_toward_zero(ext_from_double(objects)));
   } else {
     print_stdout("Objects per line %8.2f.\n", objects);
   }
 }
 
 void report_scan_lines(double hz_line, double hz_frame) {
-  double lines = static_cast<double>(static_cast<long double>(hz_line) / hz_frame);
-  double twice = 2 * lines;
-  if (near_whole(lines, SCAN_LINES_WHOLE)) {
-    print_stdout("Scan lines %u non interlaced.\n", static_cast<uint16_t>(rounded16(lines)));
-  } else if (near_whole(twice, SCAN_LINES_HALF)) {
-    print_stdout("Scan lines %u interlaced.\n", static_cast<uint16_t>(rounded16(twice)));
+  double lines = ext_quotient(hz_line, hz_frame);
+  int16_t whole = 0;
+  int16_t whole_of_twice = 0;
+  if (near_whole(lines, SCAN_LINES_WHOLE, &whole)) {
+    print_stdout("Scan lines %u non interlaced.\n", static_cast<uint16_t>(whole));
+  } else if (near_whole(twice(lines), SCAN_LINES_HALF, &whole_of_twice)) {
+    print_stdout("Scan lines %u interlaced.\n", static_cast<uint16_t>(whole_of_twice));
   } else {
-    print_stdout("Scan lines %u.\n", static_cast<uint16_t>(rounded16(lines)));
+    print_stdout("Scan lines %u.\n", static_cast<uint16_t>(whole));
   }
 }
 

@@ -4,14 +4,16 @@
 
 #include <stdint.h>
 
+#include "runtime/extended.h"
+
 // Pixels per object for a key's character code; 0 for a key that chooses none.
 uint16_t pixels_per_object_for_key(uint8_t code);
 
 // The low 16 bits of a value truncated toward zero. Out of the 64-bit range
 // (and for NaN) it gives 0, the low bits of the x87's integer indefinite.
-uint16_t low16_toward_zero(long double value);
+uint16_t low16_toward_zero(Extended value);
 // Add 0.5, truncate toward zero, keep the low 16 bits.
-int16_t rounded16(long double value);
+int16_t rounded16(Extended value);
 
 // Takes every waiting keystroke and prints a pair of lines for each that
 // chooses a pixel count.

@@ -37,9 +37,7 @@ bool frame_span(AdapterKind kind, uint16_t frames, uint16_t* ticks);
 
 // A line rate in Hz from line spans and their ticks: the product is exact,
 // the quotient formed in extended precision and rounded to double.
-inline double line_rate(uint32_t spans, uint32_t ticks) {
-  return static_cast<double>(static_cast<long double>(spans) * K_LINE / ticks);
-}
+double line_rate(uint32_t spans, uint32_t ticks);
 
 // The span value of four samples: (T2 - T3) - (T0 - T1), modulo 65536.
 inline uint16_t span_value(uint16_t t0, uint16_t t1, uint16_t t2, uint16_t t3) {

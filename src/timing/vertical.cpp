@@ -2,6 +2,7 @@
 
 #include "hw/pc_hw.h"
 #include "runtime/console.h"
+#include "runtime/extended.h"
 #include "timing/span_timer.h"
 
 uint32_t rebuild_span(uint16_t reading, uint32_t expected_ticks, int16_t* residual) {
@@ -9,6 +10,11 @@ uint32_t rebuild_span(uint16_t reading, uint32_t expected_ticks, int16_t* residu
   *residual = static_cast<int16_t>(static_cast<uint16_t>(deviation));
   // The multiple of 65536 nearest to the deviation.
   return reading + ((deviation + 0x8000u) & 0xFFFF0000u);
+}
+
+double frame_rate(uint32_t frames, uint32_t ticks) {
+  Extended frames_by_pit_hz = ext_mul(ext_from_u32(frames), ext_from_double(PIT_HZ));
+  return ext_to_double(ext_div(frames_by_pit_hz, ext_from_u32(ticks)));
 }
 
 Measured measure_vertical(AdapterKind kind, bool auto_stop) {
@@ -35,7 +41,7 @@ Measured measure_vertical(AdapterKind kind, bool auto_stop) {
       print_stderr("RASTIMER: a frame span read 0 ticks; frame rate not measured; run ended.\n");
       return {0, PhaseEnd::no_value};
     }
-    hz_frame = static_cast<double>(static_cast<long double>(frames_counted) * PIT_HZ / tick_total);
+    hz_frame = frame_rate(frames_counted, tick_total);
     print_stderr("Vertikal   frequency: %10.6lf  Hz\r", hz_frame);
 
     if (key_waiting()) break;

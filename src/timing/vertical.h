@@ -18,7 +18,12 @@ constexpr uint32_t TICK_TOTAL_LIMIT = 0x80000000u;
 // length (a tie goes to the larger). *residual is expected minus the result.
 uint32_t rebuild_span(uint16_t reading, uint32_t expected_ticks, int16_t* residual);
 
-// Ends on a waiting key (left in the buffer), after 256 frames with
-// auto_stop, or when the spans add up to 2^31 ticks. A first span of 0 ticks
+// A frame rate in Hz: frames x PIT_HZ / ticks, the product and the quotient
+// formed in extended precision and rounded to double.
+double frame_rate(uint32_t frames, uint32_t ticks);
+
+// Ends on a waiting key (left in the buffer), with auto_stop after the span
+// that brings the frames to 256 or more (271: 1 + 2 + 4 + 8 + 16 x 16), or
+// when the spans add up to 2^31 ticks. A first span of 0 ticks
 // gives no value.
 Measured measure_vertical(AdapterKind kind, bool auto_stop);

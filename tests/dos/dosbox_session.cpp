@@ -11,16 +11,11 @@
 #include <sstream>
 #include <thread>
 
+#include "kit/text.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::string without_cr_before_lf(const std::string& text) {
   std::string out;
@@ -148,16 +143,16 @@ DosboxSession run_in_dosbox(const std::string& dosbox, const std::string& machin
     }
   }
   session.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  session.log = read_text(dir / "dosbox.log");
+  session.log = kit::read_file(dir / "dosbox.log");
 
   for (size_t i = 0; i < commands.size(); ++i) {
     std::string n = std::to_string(i + 1);
     DosResult result{};
-    result.standard_output = without_cr_before_lf(read_text(dir / ("O" + n + ".TXT")));
-    result.standard_error = read_text(dir / ("E" + n + ".TXT"));
-    std::string mode = read_text(dir / ("M" + n + ".TXT"));
+    result.standard_output = without_cr_before_lf(kit::read_file(dir / ("O" + n + ".TXT")));
+    result.standard_error = kit::read_file(dir / ("E" + n + ".TXT"));
+    std::string mode = kit::read_file(dir / ("M" + n + ".TXT"));
     result.final_mode = mode.substr(0, 2);
-    std::string status = read_text(dir / ("S" + n + ".TXT"));
+    std::string status = kit::read_file(dir / ("S" + n + ".TXT"));
     result.exit_status = status.empty() ? -1 : std::atoi(status.c_str());
     session.results.push_back(result);
   }

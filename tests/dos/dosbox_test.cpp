@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "dosbox_session.h"
+#include "kit/text.h"
 
 namespace {
 
@@ -42,16 +43,16 @@ class rastimer_com_in_dosbox : public ::testing::Test {
   std::optional<std::string> dosbox;
 };
 
-std::vector<std::string> lines_of(const std::string& text) {
+// The lines of standard output without their endings.
+std::vector<std::string> result_lines(const std::string& text) {
   std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  for (const std::string& line : kit::lines_of(text)) lines.push_back(kit::without_ending(line));
   return lines;
 }
 
 // The value of a result line, checked to be the whole line in the program's
 // format: the text before the number, "%10.6lf", and the text after it.
-std::optional<double> value_of(const std::string& line, const std::string& before,
+std::optional<double> formatted_value(const std::string& line, const std::string& before,
                                const std::string& after) {
   if (line.rfind(before, 0) != 0) return std::nullopt;
   double value = std::strtod(line.c_str() + before.size(), nullptr);
@@ -59,10 +60,6 @@ std::optional<double> value_of(const std::string& line, const std::string& befor
   std::snprintf(expected, sizeof expected, "%s%10.6f%s", before.c_str(), value, after.c_str());
   if (line != expected) return std::nullopt;
   return value;
-}
-
-double relative_error(double measured, double expected) {
-  return std::fabs(measured - expected) / expected;
 }
 
 struct MachineCase {
@@ -107,24 +104,24 @@ TEST_P(auto_run, writes_exactly_the_result_lines_with_dosbox_rates) {
 
   ASSERT_FALSE(result.standard_output.empty());
   EXPECT_EQ(result.standard_output.back(), '\n');
-  std::vector<std::string> lines = lines_of(result.standard_output);
+  std::vector<std::string> lines = result_lines(result.standard_output);
   size_t expected_lines = c.object_measured ? 5 : 3;
   ASSERT_EQ(lines.size(), expected_lines) << result.standard_output;
-  auto khz_line = value_of(lines[0], "Horizontal frequency: ", " kHz");
-  auto hz_frame = value_of(lines[1], "Vertikal   frequency: ", "  Hz");
+  auto khz_line = formatted_value(lines[0], "Horizontal frequency: ", " kHz");
+  auto hz_frame = formatted_value(lines[1], "Vertikal   frequency: ", "  Hz");
   ASSERT_TRUE(khz_line) << lines[0];
   ASSERT_TRUE(hz_frame) << lines[1];
   if (c.object_measured) {
     // Not exact in DOSBox, which applies the new line length 50 ms late.
-    EXPECT_TRUE(value_of(lines[2], "Object     frequency: ", " MHz")) << lines[2];
+    EXPECT_TRUE(formatted_value(lines[2], "Object     frequency: ", " MHz")) << lines[2];
     EXPECT_EQ(lines[3].rfind("Objects per line ", 0), 0u) << lines[3];
   }
   EXPECT_EQ(lines.back(), "Scan lines " + std::to_string(c.lines) + " non interlaced.");
 
   double expected_line = c.character_hz / c.characters;
   double expected_frame = expected_line / c.lines;
-  double line_error = relative_error(*khz_line * 1000, expected_line);
-  double frame_error = relative_error(*hz_frame, expected_frame);
+  double line_error = kit::relative_error(*khz_line * 1000, expected_line);
+  double frame_error = kit::relative_error(*hz_frame, expected_frame);
   std::printf("| %s | %X | line | %.3f Hz | %.3f Hz | %.2e |\n", c.machine, c.mode, expected_line,
               *khz_line * 1000, line_error);
   std::printf("| %s | %X | frame | %.5f Hz | %.5f Hz | %.2e |\n", c.machine, c.mode, expected_frame,
@@ -158,11 +155,11 @@ TEST_F(rastimer_com_in_dosbox, vga_sweep_through_mode_7_ends_that_run_and_goes_o
                 "RASTIMER: status port 3BAh bit 7 (vertical retrace) did not change; run ended.\n"),
             std::string::npos)
       << result.standard_error;
-  std::vector<std::string> lines = lines_of(result.standard_output);
+  std::vector<std::string> lines = result_lines(result.standard_output);
   ASSERT_GE(lines.size(), 3u) << result.standard_output;
   EXPECT_EQ(lines[0], "Videomode 07");
   EXPECT_EQ(lines[1], "Videomode 0D");
-  EXPECT_TRUE(value_of(lines[2], "Horizontal frequency: ", " kHz")) << lines[2];
+  EXPECT_TRUE(formatted_value(lines[2], "Horizontal frequency: ", " kHz")) << lines[2];
   EXPECT_EQ(result.final_mode, "03");
   // Mode 7 was not measured (nor was 0x0D's character clock, in DOSBox).
   EXPECT_EQ(result.exit_status, 2);

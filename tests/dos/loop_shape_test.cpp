@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr uintmax_t COM_SIZE_GOAL = 12 * 1024;
+constexpr uintmax_t COM_SIZE_GOAL = 16 * 1024;
 struct Image {
   std::vector<Symbol> symbols;
   Code code;
@@ -214,9 +214,9 @@ TEST(edge_wait, latch_command_is_the_first_port_access_after_the_edge) {
 }
 
 // An offset between the edge and the latch cancels in a span value only when
-// all four samples carry the same one. Today the compiler takes the last
-// sample of line_span and frame_span by a taken branch and an extra move
-// where the others fall through: a fraction of a tick per span.
+// all four samples carry the same one: every sample of line_span and
+// frame_span goes from its edge to the latch through one out-of-line routine,
+// and this holds that no sample takes another way.
 TEST(edge_wait, all_samples_take_the_same_path_from_edge_to_latch) {
   EdgePaths paths = edge_paths();
   ASSERT_FALSE(paths.to_latch.empty());

@@ -3,7 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "sim_run.h"
+#include "kit/run.h"
+#include "kit/text.h"
+
+using namespace kit;
 
 namespace {
 
@@ -15,7 +18,7 @@ const char* const BAD_PORT = "Invalid controller port address\n";
 // once: the sweep itself is what is seen.
 sim::Config quick_runs(sim::Family family = sim::Family::vga) {
   sim::Config config = machine_config(family);
-  config.faults.bad_crtc_word = true;
+  config.faults.bad_crtc_word = sim::ALWAYS;
   return config;
 }
 

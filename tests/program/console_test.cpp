@@ -2,7 +2,9 @@
 
 #include <string>
 
-#include "capture.h"
+#include "kit/run.h"
+
+using namespace kit;
 
 namespace {
 

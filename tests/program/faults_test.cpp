@@ -2,7 +2,10 @@
 
 #include <string>
 
-#include "sim_run.h"
+#include "kit/run.h"
+#include "kit/text.h"
+
+using namespace kit;
 
 namespace {
 
@@ -20,17 +23,17 @@ TEST(measure_mode, hardware_faults_end_the_run_cleanly) {
     sim::Faults faults;
     std::string message;
   } cases[] = {
-      {"pit", sim::Family::vga, {.pit_stopped = true},
+      {"pit", sim::Family::vga, sim::only(&sim::Faults::pit_stopped),
        "RASTIMER: PIT channel 0 does not count; run ended.\n"},
-      {"vga line", sim::Family::vga, {.line_bit_stuck = true},
+      {"vga line", sim::Family::vga, sim::only(&sim::Faults::line_bit_stuck),
        std::string("RASTIMER: status port 3DAh bit 0 (display enable)") + STUCK_TAIL},
-      {"vga frame", sim::Family::vga, {.frame_bit_stuck = true},
+      {"vga frame", sim::Family::vga, sim::only(&sim::Faults::frame_bit_stuck),
        std::string("RASTIMER: status port 3DAh bit 3 (vertical retrace)") + STUCK_TAIL},
-      {"cga frame", sim::Family::cga, {.frame_bit_stuck = true},
+      {"cga frame", sim::Family::cga, sim::only(&sim::Faults::frame_bit_stuck),
        std::string("RASTIMER: status port 3DAh bit 3 (vertical retrace)") + STUCK_TAIL},
-      {"hercules line", sim::Family::hercules, {.line_bit_stuck = true},
+      {"hercules line", sim::Family::hercules, sim::only(&sim::Faults::line_bit_stuck),
        std::string("RASTIMER: status port 3BAh bit 0 (horizontal retrace)") + STUCK_TAIL},
-      {"hercules frame", sim::Family::hercules, {.frame_bit_stuck = true},
+      {"hercules frame", sim::Family::hercules, sim::only(&sim::Faults::frame_bit_stuck),
        std::string("RASTIMER: status port 3BAh bit 7 (vertical retrace)") + STUCK_TAIL},
   };
   for (const auto& c : cases) {
@@ -51,7 +54,7 @@ TEST(measure_mode, hardware_faults_end_the_run_cleanly) {
 
 TEST(measure_mode, a_register_0_that_changes_nothing_gives_no_object_clock) {
   sim::Config config = machine_config(sim::Family::vga, 3);
-  config.faults.r0_writes_ignored = true;
+  config.faults.r0_writes_ignored = sim::ALWAYS;
   config.keys = {key_at(40.0, '8')};
   ProgramRun run = run_program(config, {"auto"});
   EXPECT_EQ(run.status, 2);

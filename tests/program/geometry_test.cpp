@@ -4,8 +4,10 @@
 #include <limits>
 #include <string>
 
-#include "capture.h"
+#include "kit/run.h"
 #include "timing/pixel_geometry.h"
+
+using namespace kit;
 
 namespace {
 
@@ -58,13 +60,16 @@ TEST(report_scan_lines, interlace_verdicts) {
 }
 
 TEST(rounded16, adds_a_half_truncates_and_keeps_16_bits) {
-  EXPECT_EQ(rounded16(99.5L), 100);
-  EXPECT_EQ(rounded16(-0.6L), 0);
-  EXPECT_EQ(rounded16(-1.6L), -1);
-  EXPECT_EQ(rounded16(32767.5L), -32768);
-  EXPECT_EQ(rounded16(65536.0L + 7), 7);
-  EXPECT_EQ(low16_toward_zero(std::numeric_limits<long double>::infinity()), 0);
-  EXPECT_EQ(low16_toward_zero(std::nanl("")), 0);
+  EXPECT_EQ(rounded16(ext_from_double(99.5)), 100);
+  EXPECT_EQ(rounded16(ext_from_double(-0.6)), 0);
+  EXPECT_EQ(rounded16(ext_from_double(-1.6)), -1);
+  EXPECT_EQ(rounded16(ext_from_double(32767.5)), -32768);
+  EXPECT_EQ(rounded16(ext_from_double(65536.0 + 7)), 7);
+  EXPECT_EQ(rounded16(ext_from_double(-65536.0 - 7)), -6);  // -65542.5 truncates to -65542
+  EXPECT_EQ(low16_toward_zero(ext_from_double(std::numeric_limits<double>::infinity())), 0);
+  EXPECT_EQ(low16_toward_zero(ext_from_double(std::nan(""))), 0);
+  EXPECT_EQ(low16_toward_zero(ext_from_double(0x1p63)), 0);
+  EXPECT_EQ(low16_toward_zero(ext_from_double(0x1p63 - 6144)), 0xE800);
 }
 
 TEST(pixels_per_object_for_key, keys_1_4_6_8_9_and_no_other) {

@@ -1,28 +1,24 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 #include <string>
 
-#include "sim_run.h"
+#include "kit/run.h"
+#include "kit/text.h"
+
+using namespace kit;
 
 // The simulated PC is deterministic, so a run prints the same bytes every
 // time; the files below were written by the x86-64 build. The 32-bit x87
-// build, compiled with the DOS build's floating-point flags, must print them
-// too: every estimate, progress line included, comes out with the same bits.
+// build must print them too: every estimate, progress line included, is
+// computed in the program's own extended-precision type and comes out with
+// the same bits whatever the host's floating-point unit.
 // RASTIMER_UPDATE_GOLDEN=1 writes the files anew.
 
 namespace {
 
 std::string golden_path(const std::string& name) {
   return std::string(GOLDEN_DIR) + "/" + name + ".txt";
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
 }
 
 void expect_golden(const std::string& name, const sim::Config& config) {

@@ -23,13 +23,13 @@ namespace {
 // as the base, and the mode's own line had `chars` characters.
 ObjectFrequency unreadable(double char_hz, unsigned chars_base, bool has_estimate = true) {
   ObjectFrequency object{};
-  object.hz_object = char_hz;
+  object.clock.hz = char_hz;
   object.rate_base = char_hz / chars_base;
   object.ht_found = 0x71;
   object.ht_read_back = false;
   object.has_estimate = has_estimate;
   object.ht = horizontal_totals(0x71);
-  object.end = PhaseEnd::measured;
+  object.clock.end = PhaseEnd::measured;
   return object;
 }
 

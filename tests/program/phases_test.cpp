@@ -3,7 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "sim_run.h"
+#include "kit/run.h"
+#include "kit/text.h"
+
+using namespace kit;
 
 namespace {
 
@@ -45,8 +48,17 @@ TEST(measure_mode, auto_run_counts_and_order_on_vga_mode_3) {
     expect_result_repeats_last_progress(run.output, prefix);
   }
 
-  // The hardware as a finished run leaves it.
+  // The hardware as a finished run leaves it. Register 0x11 was unlocked by
+  // clearing bit 7 alone: the BIOS's 0x8E became 0x0E, its retrace end kept.
   EXPECT_EQ(run.machine->crtc_register(0x00), 0x5F);
+  EXPECT_EQ(run.machine->bios_crtc_register(0x11), 0x8E);
+  bool unlocked = false;
+  for (const sim::CrtcWrite& write : run.machine->crtc_writes()) {
+    if (write.index != 0x11) continue;
+    EXPECT_EQ(write.value, 0x0E);
+    unlocked = true;
+  }
+  EXPECT_TRUE(unlocked);
   EXPECT_EQ(run.machine->crtc_register(0x11) & 0x80, 0);
   EXPECT_EQ(run.machine->keys_buffered(), 0u);
   EXPECT_TRUE(run.machine->interrupts_enabled());

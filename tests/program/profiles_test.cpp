@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "sim_run.h"
+#include "kit/run.h"
+#include "kit/text.h"
+
+using namespace kit;
 
 namespace sim {
 
@@ -114,8 +117,7 @@ TEST_P(every_family, sweep_of_all_modes_measures_each_as_alone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(simulated_pc, every_family,
-                         testing::Values(sim::Family::mda, sim::Family::hercules,
-                                         sim::Family::cga, sim::Family::ega, sim::Family::vga),
+                         testing::ValuesIn(sim::ALL_FAMILIES),
                          [](const testing::TestParamInfo<sim::Family>& family) {
                            return std::string(sim::family_name(family.param));
                          });

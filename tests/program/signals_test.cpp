@@ -3,8 +3,11 @@
 #include <cmath>
 #include <string>
 
-#include "sim_run.h"
+#include "kit/run.h"
+#include "kit/text.h"
 #include "timing/span_timer.h"
+
+using namespace kit;
 
 namespace {
 
@@ -56,4 +59,20 @@ TEST(measure_vertical, a_frame_rate_below_the_counter_range_is_reported_short) {
       << run.output.out;
   EXPECT_EQ(run.output.err.find("Problem reading"), std::string::npos);
   EXPECT_LT(relative_error(value_of(run.output.out, "Horizontal frequency"), truth.line_hz), 2e-5);
+}
+
+// A frame retrace that does not show for 20 ms (one and a half frames) in the
+// middle of the vertical phase: that span reads a frame long, the warning is
+// written (again for the next spans, rebuilt around the mean it spoiled), and
+// the phase goes on to its result.
+TEST(measure_vertical, a_frame_span_that_disagrees_with_the_mean_is_warned_about) {
+  sim::Config config = machine_config(sim::Family::vga, 3);
+  config.faults = sim::only(&sim::Faults::frame_bit_stuck, {16'000'000'000'000, 16'020'000'000'000});
+  ProgramRun run = run_program(config, {"auto"});
+  EXPECT_EQ(run.status, 0) << run.output.err;
+  EXPECT_NE(run.output.err.find("Hz\rProblem reading vertikal frequency.\r\n"), std::string::npos);
+  EXPECT_EQ(count_lines_starting(run.output.out, "Vertikal   frequency: "), 1);
+  // Without the dropout, no warning.
+  EXPECT_EQ(run_program(machine_config(sim::Family::vga, 3), {"auto"}).output.err.find("Problem"),
+            std::string::npos);
 }

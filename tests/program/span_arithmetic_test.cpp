@@ -1,21 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
+#include "runtime/extended.h"
+#include "timing/object_frequency.h"
 #include "timing/span_timer.h"
 #include "timing/vertical.h"
 
 TEST(span_value, counter_wrapping_between_samples) {
   // 192 line periods of 38 ticks, although the counter wrapped between T0 and T1.
   EXPECT_EQ(span_value(0x0010, 0xFFEA, 0xFFC4, 0xE31E), 7296);
-}
-
-TEST(span_value, frame_span_longer_than_the_counter) {
   // 16 frames of 19886 ticks last 318176 ticks, which comes back modulo 65536.
   EXPECT_EQ(span_value(0x8000, 0x3252, 0xE4A4, 0xBC16), 318176 % 65536);
-  EXPECT_EQ(span_value(0x8000, 0x3252, 0xE4A4, 0xBC16), 56032);
 }
 
 TEST(span_constants, have_their_exact_bits) {
@@ -25,16 +23,26 @@ TEST(span_constants, have_their_exact_bits) {
   uint32_t k_bits = 0;
   std::memcpy(&k_bits, &K_LINE, sizeof k_bits);
   EXPECT_EQ(k_bits, 0x4D5A7A64u);
-  EXPECT_EQ(static_cast<long double>(K_LINE), 64.0L * 3579545);
+  Extended k_line = ext_from_float(K_LINE);
+  Extended exact = ext_from_u32(64u * 3579545u);
+  EXPECT_EQ(k_line.significand, exact.significand);
+  EXPECT_EQ(k_line.exponent, exact.exponent);
 }
 
 TEST(line_rate, worked_value) {
   // 1024 spans of 7280 ticks.
-  double hz = line_rate(1024, 1024u * 7280u);
-  EXPECT_EQ(hz, 31468.527472527472);
-  char text[32];
-  std::snprintf(text, sizeof text, "%10.6lf", hz / 1000);
-  EXPECT_STREQ(text, " 31.468527");
+  EXPECT_EQ(line_rate(1024, 1024u * 7280u), 31468.527472527472);
+}
+
+// The product of spans and K_LINE is exact, so the rate of many spans is
+// the rate of one span of their mean length, to the last bit.
+TEST(line_rate, many_spans_give_the_rate_of_their_mean_span) {
+  for (uint32_t ticks : {7280u, 7281u, 12345u, 65535u}) {
+    const double one = line_rate(1, ticks);
+    EXPECT_DOUBLE_EQ(one, LINES_PER_SPAN * PIT_HZ / ticks) << ticks;
+    EXPECT_EQ(line_rate(1024, 1024 * ticks), one) << ticks;
+    EXPECT_EQ(line_rate(65535, 65535 * ticks), one) << ticks;
+  }
 }
 
 struct RebuildCase {
@@ -62,3 +70,68 @@ TEST(rebuild_span, restores_lengths_past_16_bits) {
     EXPECT_EQ(static_cast<int64_t>(c.expected_ticks) - c.span_ticks, residual);
   }
 }
+
+// The rates as the x87 evaluates them in extended precision, each quotient
+// rounded to double when it is stored: the program's results bit for bit.
+#if (defined(__x86_64__) || defined(__i386__)) && __LDBL_MANT_DIG__ == 64
+
+namespace {
+
+uint64_t bits_of(double d) {
+  uint64_t bits = 0;
+  std::memcpy(&bits, &d, sizeof bits);
+  return bits;
+}
+
+// splitmix64
+uint64_t next_random(uint64_t& state) {
+  uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+}  // namespace
+
+TEST(span_constants, ht_min_effect_is_0_005_to_64_bits) {
+  long double want = 0.005L;
+  unsigned char bytes[sizeof want] = {};
+  std::memcpy(bytes, &want, sizeof want);
+  uint64_t significand = 0;
+  uint16_t sign_exponent = 0;
+  std::memcpy(&significand, bytes, 8);
+  std::memcpy(&sign_exponent, bytes + 8, 2);
+  EXPECT_EQ(HT_MIN_EFFECT.significand, significand);
+  EXPECT_EQ(HT_MIN_EFFECT.exponent, sign_exponent);
+  EXPECT_FALSE(HT_MIN_EFFECT.negative);
+}
+
+TEST(rates, are_the_x87_extended_precision_results) {
+  uint64_t state = 11;
+  for (int i = 0; i < 1000000; ++i) {
+    uint32_t spans = 1 + static_cast<uint32_t>(next_random(state) % 65535);
+    // About 3000 to 70000 ticks a span, as from 18 kHz to 70 kHz lines.
+    uint32_t ticks = spans * (3000 + static_cast<uint32_t>(next_random(state) % 67000));
+    volatile double line_want = static_cast<double>(static_cast<long double>(spans) * K_LINE / ticks);
+    ASSERT_EQ(bits_of(line_rate(spans, ticks)), bits_of(line_want)) << spans << " " << ticks;
+
+    uint32_t frames = static_cast<uint32_t>(next_random(state) >> 40);
+    uint32_t frame_ticks = static_cast<uint32_t>(next_random(state) >> 33) + 1;
+    volatile double frame_want = static_cast<double>(static_cast<long double>(frames) * PIT_HZ / frame_ticks);
+    ASSERT_EQ(bits_of(frame_rate(frames, frame_ticks)), bits_of(frame_want)) << frames << " " << frame_ticks;
+
+    // Two line rates a few per cent apart, as from register values 14 or 7
+    // characters apart; sometimes the same rate, whose difference is 0.
+    double rate_base = line_rate(spans, ticks);
+    double rate_alt = i % 1000 == 0 ? rate_base : line_rate(spans, ticks + ticks / (10 + i % 90));
+    uint8_t step = i % 2 == 0 ? 14 : 7;
+    long double quotient = static_cast<long double>(rate_alt) * rate_base / (static_cast<long double>(rate_base) - rate_alt);
+    volatile double object_want = static_cast<double>(quotient * step);
+    bool differ_want = std::fabs(static_cast<long double>(rate_base) - rate_alt) >= 0.005L * rate_base;
+    double hz_object = 0;
+    EXPECT_EQ(object_clock(rate_base, rate_alt, step, &hz_object), differ_want) << rate_base << " " << rate_alt;
+    ASSERT_EQ(bits_of(hz_object), bits_of(object_want)) << rate_base << " " << rate_alt;
+  }
+}
+
+#endif

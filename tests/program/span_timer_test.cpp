@@ -4,20 +4,23 @@
 #include <cmath>
 
 #include "hw/pit.h"
-#include "sim_run.h"
+#include "sim/attach.h"
+#include "kit/run.h"
+#include "kit/text.h"
 #include "timing/span_timer.h"
+
+using namespace kit;
 
 namespace {
 
 // A simulated PC with PIT channel 0 programmed as a run programs it.
 struct SpanMachine {
-  explicit SpanMachine(sim::Family family, sim::Faults faults = {}) : machine(config(family, faults)) {
-    sim::attach(&machine);
+  explicit SpanMachine(sim::Family family, sim::Faults faults = {})
+      : machine(config(family, faults)), attached(machine) {
     machine.out(PIT_COMMAND, PIT_CH0_LOHI_MODE2);
     machine.out(PIT_CHANNEL0, 0);
     machine.out(PIT_CHANNEL0, 0);
   }
-  ~SpanMachine() { sim::attach(nullptr); }
   static sim::Config config(sim::Family family, sim::Faults faults) {
     sim::Config c = machine_config(family);
     c.faults = faults;
@@ -30,6 +33,7 @@ struct SpanMachine {
   }
   double seconds_of(uint64_t ps) const { return static_cast<double>(ps) * 1e-12; }
   sim::Machine machine;
+  sim::ScopedAttach attached;
 };
 
 }  // namespace
@@ -86,7 +90,7 @@ TEST(frame_span, counts_n_frames_modulo_65536) {
 }
 
 TEST(line_span, a_counter_that_does_not_run_gives_0) {
-  SpanMachine pc(sim::Family::vga, {.pit_stopped = true});
+  SpanMachine pc(sim::Family::vga, sim::only(&sim::Faults::pit_stopped));
   uint16_t ticks = 1;
   ASSERT_TRUE(line_span(AdapterKind::colour, &ticks));
   EXPECT_EQ(ticks, 0);

@@ -69,6 +69,7 @@ TEST(machine_exit, reports_how_the_program_ended) {
     int status;
     const char* log_event;  // the loader's log line naming the end
     int timeout_seconds = 60;
+    bool cr0_em = false;
   };
   const Case cases[] = {
       {"d", STATUS_DIVIDE_ERROR, "fault divide-error 2000:"},
@@ -79,12 +80,19 @@ TEST(machine_exit, reports_how_the_program_ended) {
       {"z", 0, "exit 00"},
       {"x", 3, "exit 03"},
       {"h", 124, nullptr, 3},  // a run that never ends meets the timeout
+      // An x87 instruction runs on the emulated coprocessor, and faults once
+      // CR0.EM says there is none.
+      {"f", 0, "exit 00"},
+      {"f", STATUS_NO_COPROCESSOR, "fault no-coprocessor 2000:", 60, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.way);
-    const RunOutput output =
-        run_com({.com = test_com("ends"), .args = c.way, .timeout_seconds = c.timeout_seconds},
-                std::string("end-") + c.way);
+    const std::string name = std::string("end-") + c.way + (c.cr0_em ? "-cr0-em" : "");
+    SCOPED_TRACE(name);
+    const RunOutput output = run_com({.com = test_com("ends"),
+                                      .args = c.way,
+                                      .cr0_em = c.cr0_em,
+                                      .timeout_seconds = c.timeout_seconds},
+                                     name);
     EXPECT_EQ(output.status, c.status);
     EXPECT_EQ(output.out, "start\n");
     if (c.log_event != nullptr) {

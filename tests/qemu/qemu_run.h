@@ -13,6 +13,7 @@ struct ComRun {
   std::string keys{};                // "TICK:WORD,...", typed by the loader
   std::string mode{};                // BIOS video mode set first, hexadecimal
   int runs = 1;
+  bool cr0_em = false;  // every x87 instruction faults, as with no coprocessor
   int timeout_seconds = 60;  // wall time: ample for the small test programs
 };
 
@@ -20,6 +21,7 @@ struct ComRun {
 inline constexpr int STATUS_DIVIDE_ERROR = 120;
 inline constexpr int STATUS_INVALID_OPCODE = 121;
 inline constexpr int STATUS_UNSUPPORTED = 122;
+inline constexpr int STATUS_NO_COPROCESSOR = 126;
 
 struct RunOutput {
   int status = -1;                   // -1: the runner itself failed

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "probe.h"
+#include "sim/attach.h"
 
 namespace {
 
@@ -135,7 +136,7 @@ TEST(bios_set_mode, leaves_everything_as_it_was_for_a_mode_the_bios_lacks) {
 }
 
 TEST(bios_set_mode, a_family_accepts_exactly_its_modes) {
-  for (sim::Family family : {F::mda, F::hercules, F::cga, F::ega, F::vga}) {
+  for (sim::Family family : sim::ALL_FAMILIES) {
     std::string accepted;
     sim::Machine m(config_of(family));
     for (unsigned mode = 0; mode < 0x80; ++mode) {
@@ -187,4 +188,16 @@ TEST(machine, every_access_costs_simulated_time) {
   m.bios_key_waiting();
   EXPECT_GE(m.now_ps() - t, PS_PER_US);
   EXPECT_THROW(m.bda_byte(0x100), sim::Fault);
+}
+
+TEST(scoped_attach, detaches_however_the_scope_is_left) {
+  sim::Machine machine(config_of(F::vga));
+  ASSERT_EQ(sim::attached(), nullptr);
+  try {
+    sim::ScopedAttach attached(machine);
+    EXPECT_EQ(sim::attached(), &machine);
+    throw sim::Fault("a use the hardware would not survive");
+  } catch (const sim::Fault&) {
+  }
+  EXPECT_EQ(sim::attached(), nullptr);
 }

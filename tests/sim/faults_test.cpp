@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include "probe.h"
 
@@ -55,18 +56,18 @@ TEST(machine, each_fault_breaks_its_own_part_only) {
     sim::Faults faults;
     std::function<bool(sim::Machine&)> healthy;
   } cases[] = {
-      {"pit stopped", F::vga, {.pit_stopped = true}, pit_counts},
-      {"vga line bit", F::vga, {.line_bit_stuck = true},
+      {"pit stopped", F::vga, sim::only(&sim::Faults::pit_stopped), pit_counts},
+      {"vga line bit", F::vga, sim::only(&sim::Faults::line_bit_stuck),
        [](sim::Machine& m) { return changing_bits(m, 0x3DA) == 0x09; }},
-      {"vga frame bit", F::vga, {.frame_bit_stuck = true},
+      {"vga frame bit", F::vga, sim::only(&sim::Faults::frame_bit_stuck),
        [](sim::Machine& m) { return changing_bits(m, 0x3DA) == 0x09; }},
-      {"hercules line bit", F::hercules, {.line_bit_stuck = true},
+      {"hercules line bit", F::hercules, sim::only(&sim::Faults::line_bit_stuck),
        [](sim::Machine& m) { return changing_bits(m, 0x3BA) == 0x81; }},
-      {"hercules frame bit", F::hercules, {.frame_bit_stuck = true},
+      {"hercules frame bit", F::hercules, sim::only(&sim::Faults::frame_bit_stuck),
        [](sim::Machine& m) { return changing_bits(m, 0x3BA) == 0x81; }},
-      {"crtc word", F::cga, {.bad_crtc_word = true},
+      {"crtc word", F::cga, sim::only(&sim::Faults::bad_crtc_word),
        [](sim::Machine& m) { return m.bda_word(0x63) == 0x3D4 && m.bda_byte(0x63) == 0xD4; }},
-      {"register 0", F::vga, {.r0_writes_ignored = true}, r0_takes},
+      {"register 0", F::vga, sim::only(&sim::Faults::r0_writes_ignored), r0_takes},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -81,23 +82,92 @@ TEST(machine, each_fault_breaks_its_own_part_only) {
   // What the stuck bits leave changing, and where the controller still is.
   sim::Machine stuck_line([] {
     sim::Config config;
-    config.faults.line_bit_stuck = true;
+    config.faults.line_bit_stuck = sim::ALWAYS;
     return config;
   }());
   EXPECT_EQ(changing_bits(stuck_line, 0x3DA), 0x08);
   sim::Machine stuck_frame([] {
     sim::Config config;
     config.family = F::hercules;
-    config.faults.frame_bit_stuck = true;
+    config.faults.frame_bit_stuck = sim::ALWAYS;
     return config;
   }());
   EXPECT_EQ(changing_bits(stuck_frame, 0x3BA), 0x01);
   sim::Machine bad_word([] {
     sim::Config config;
-    config.faults.bad_crtc_word = true;
+    config.faults.bad_crtc_word = sim::ALWAYS;
     return config;
   }());
   EXPECT_EQ(bad_word.bda_word(0x63), 0x0000);
   bad_word.out(0x3D4, 0x00);
   EXPECT_EQ(bad_word.in(0x3D5), 0x5F);
+}
+
+TEST(machine, a_fault_is_in_force_from_its_onset_up_to_its_end) {
+  const uint64_t onset = 100 * PS_PER_MS, end = 200 * PS_PER_MS;
+  sim::Config config = config_of(F::vga);
+  config.faults = sim::only(&sim::Faults::line_bit_stuck, {onset, end});
+  sim::Machine m(config);
+  EXPECT_EQ(changing_bits(m, 0x3DA), 0x09);  // 0 to 50 ms
+  m.advance_ps(onset - m.now_ps());
+  EXPECT_EQ(changing_bits(m, 0x3DA), 0x08);  // 100 to 150 ms
+  m.advance_ps(end - m.now_ps());
+  EXPECT_EQ(changing_bits(m, 0x3DA), 0x09);  // from 200 ms on
+
+  // A counter that stops keeps the count it had, even through a reload.
+  config.faults = sim::only(&sim::Faults::pit_stopped, {onset, sim::NEVER});
+  sim::Machine pit(config);
+  EXPECT_TRUE(pit_counts(pit));
+  pit.advance_ps(onset - pit.now_ps());
+  const uint16_t stopped = latch(pit);
+  pit.advance_ps(PS_PER_MS);
+  EXPECT_EQ(latch(pit), stopped);
+  EXPECT_FALSE(pit_counts(pit));
+
+  // Register 0x00 writes are taken up to the onset.
+  config.faults = sim::only(&sim::Faults::r0_writes_ignored, {onset, sim::NEVER});
+  sim::Machine r0(config);
+  EXPECT_TRUE(r0_takes(r0));
+  r0.advance_ps(onset - r0.now_ps());
+  r0.out(0x3D4, 0x00);
+  r0.out(0x3D5, 0x40);
+  EXPECT_EQ(r0.crtc_register(0x00), 0x6D);
+  EXPECT_EQ(r0.truth().chars_per_line, 0x6Du + 5);
+}
+
+TEST(machine, a_toggling_status_port_inverts_its_bits_at_every_read) {
+  const struct {
+    sim::Family family;
+    int mode;
+    uint16_t port;
+    uint8_t toggled;
+  } cases[] = {
+      {F::mda, 7, 0x3BA, 0x09},  // no frame bit at 0x3BA: bits 0 and 3
+      {F::hercules, 7, 0x3BA, 0x89},
+      {F::cga, 3, 0x3DA, 0x09},
+      {F::ega, 3, 0x3DA, 0x09},
+      {F::vga, 3, 0x3DA, 0x09},
+      {F::vga, 7, 0x3BA, 0x09},
+  };
+  const uint64_t onset = 30 * PS_PER_MS;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(sim::family_name(c.family)) + " mode " + std::to_string(c.mode));
+    sim::Config config = config_of(c.family, c.mode);
+    sim::Machine healthy(config);
+    config.faults = sim::only(&sim::Faults::status_toggle, {onset, sim::NEVER});
+    sim::Machine m(config);
+    // Before the onset the port shows the raster.
+    while (m.now_ps() < onset) {
+      ASSERT_EQ(m.in(c.port), healthy.in(c.port));
+    }
+    // From then on each read differs from the one before in exactly those
+    // bits, however much or little time lies between them.
+    uint8_t previous = m.in(c.port);
+    for (uint64_t i = 0; i < 5000; ++i) {
+      m.advance_ps(i * i % 7919 * PS_PER_US);
+      const uint8_t now = m.in(c.port);
+      ASSERT_EQ(now ^ previous, c.toggled) << i;
+      previous = now;
+    }
+  }
 }

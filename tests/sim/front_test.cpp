@@ -4,11 +4,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "kit/text.h"
 
 namespace {
 
@@ -17,20 +17,13 @@ struct Result {
   std::string out, err;
 };
 
-std::string slurp(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
 Result run(const std::string& args) {
   // ctest runs the tests of this file side by side: each process its own files.
   const std::string stem = testing::TempDir() + "rastimer_sim_" + std::to_string(getpid());
   const std::string out = stem + ".out", err = stem + ".err";
   const std::string command = std::string(RASTIMER_SIM) + " " + args + " >" + out + " 2>" + err + " </dev/null";
   const int raw = std::system(command.c_str());
-  Result result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+  Result result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, kit::read_file(out), kit::read_file(err)};
   std::remove(out.c_str());
   std::remove(err.c_str());
   return result;
@@ -38,7 +31,7 @@ Result run(const std::string& args) {
 
 }  // namespace
 
-TEST(rastimer_sim, refuses_bad_options_with_status_2) {
+TEST(rastimer_sim, refuses_bad_options_with_status_64) {
   const struct {
     const char* args;
     const char* says;
@@ -51,7 +44,12 @@ TEST(rastimer_sim, refuses_bad_options_with_status_2) {
       {"--mode xyz", "--mode wants"},
       {"--io-ns 0 auto", "--io-ns must be more than 0"},
       {"--io-ns fast", "--io-ns wants a number"},
+      {"--r0-delay-ms soon auto", "--r0-delay-ms wants a number of milliseconds"},
       {"--fault flaky", "unknown fault 'flaky'"},
+      {"--fault flaky@3", "unknown fault 'flaky'"},
+      {"--fault pit-stopped@soon auto", "--fault wants NAME, NAME@SECONDS"},
+      {"--fault line-bit-stuck@5-4 auto", "END after SECONDS"},
+      {"--fault pit-stopped@1-2 auto", "pit-stopped takes no end time"},
       {"--keys 8 auto", "key '8': expected SECONDS:KEY"},
       {"--signal lines=1 auto", "signal item 'lines=1'"},
       {"--signal hblank=0-200 auto", "hblank ends after the line's end"},
@@ -60,7 +58,7 @@ TEST(rastimer_sim, refuses_bad_options_with_status_2) {
   };
   for (const auto& c : cases) {
     const Result result = run(c.args);
-    EXPECT_EQ(result.status, 2) << c.args;
+    EXPECT_EQ(result.status, 64) << c.args;
     EXPECT_EQ(result.out, "") << c.args;
     EXPECT_EQ(result.err.rfind("rastimer-sim: ", 0), 0u) << c.args << ": " << result.err;
     EXPECT_NE(result.err.find(c.says), std::string::npos) << c.args << ": " << result.err;
@@ -70,7 +68,7 @@ TEST(rastimer_sim, refuses_bad_options_with_status_2) {
 TEST(rastimer_sim, help_and_list_describe_the_machine) {
   const Result help = run("--help");
   EXPECT_EQ(help.status, 0);
-  for (const char* option : {"--adapter", "--mode", "--signal", "--keys", "--io-ns", "--fault", "--list"}) {
+  for (const char* option : {"--adapter", "--mode", "--signal", "--keys", "--io-ns", "--r0-delay-ms", "--fault", "--list"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
   EXPECT_NE(help.out.find("rastimer-sim --keys 40.5:8,41:4 auto"), std::string::npos);
@@ -104,7 +102,11 @@ TEST(rastimer_sim, runs_the_program_on_the_machine_the_options_describe) {
   EXPECT_NE(result.out.find("Scan lines 262 non interlaced.\n"), std::string::npos) << result.out;
   EXPECT_EQ(result.err.find("rastimer-sim"), std::string::npos) << result.err;
 
-  const Result faulty = run("--fault pit-stopped auto");
-  EXPECT_EQ(faulty.status, 2);
-  EXPECT_NE(faulty.err.find("RASTIMER: PIT channel 0 does not count"), std::string::npos) << faulty.err;
+  for (const char* fault : {"--fault pit-stopped auto", "--fault pit-stopped@0.001 auto"}) {
+    const Result faulty = run(fault);
+    EXPECT_EQ(faulty.status, 2) << fault;
+    EXPECT_NE(faulty.err.find("RASTIMER: PIT channel 0 does not count"), std::string::npos) << faulty.err;
+  }
+  // A fault that starts after the run has ended changes nothing.
+  EXPECT_EQ(run("--fault pit-stopped@900 --keys 0:x,0.5:x,1:x auto").status, 0);
 }

@@ -94,7 +94,7 @@ TEST(pit, the_latch_holds_its_value_while_the_count_runs_on) {
 
 TEST(pit, a_stopped_counter_keeps_its_reload_value) {
   sim::Config config;
-  config.faults.pit_stopped = true;
+  config.faults.pit_stopped = sim::ALWAYS;
   sim::Machine m(config);
   program(m, 0x34, 0x12);
   EXPECT_EQ(latch(m), 0x1234);

@@ -4,27 +4,19 @@
 //   build/release/tools/accuracy/accuracy_table
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <vector>
 
-#include "driver/rastimer_main.h"
-#include "runtime/host/sink_capture.h"
-#include "runtime/sink.h"
-#include "sim/machine.h"
+#include "kit/run.h"
+#include "kit/text.h"
 
 namespace {
 
+// The result line that starts with the prefix, without its ending; empty when none.
 std::string line_starting(const std::string& text, const std::string& prefix) {
-  size_t at = text.find(prefix);
-  if (at == std::string::npos) return "";
-  return text.substr(at, text.find('\n', at) - at);
-}
-
-double value_of(const std::string& text, const std::string& prefix, double scale) {
-  std::string line = line_starting(text, prefix);
-  if (line.empty()) return std::nan("");
-  return std::strtod(line.c_str() + line.find(':') + 1, nullptr) * scale;
+  for (const std::string& line : kit::lines_of(text)) {
+    if (line.rfind(prefix, 0) == 0) return kit::without_ending(line);
+  }
+  return "";
 }
 
 std::string error_text(double measured, double truth) {
@@ -42,25 +34,12 @@ int main() {
               "scan lines line | status |\n");
   std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
   for (const sim::Profile& profile : sim::profiles()) {
-    sim::Config config;
-    config.family = profile.family;
-    config.mode = profile.mode;
-    sim::Machine machine(config);
-    sim::attach(&machine);
-    sink_capture_start(false);
-    char name[] = "RASTIMER";
-    char arg[] = "auto";
-    char* argv[] = {name, arg, nullptr};
-    int status = rastimer_main(2, argv);
-    std::string out;
-    for (const SinkWrite& write : sink_capture_stop()) {
-      if (write.handle == HANDLE_STDOUT) out += write.bytes;
-    }
-    sim::attach(nullptr);
-
-    double line = value_of(out, "Horizontal frequency:", 1e3);
-    double frame = value_of(out, "Vertikal   frequency:", 1);
-    double object = value_of(out, "Object     frequency:", 1e6);
+    const kit::ProgramRun run = kit::run_program(kit::machine_config(profile.family, profile.mode), {"auto"});
+    const std::string& out = run.output.out;
+    const int status = run.status;
+    const double line = kit::value_of(out, "Horizontal frequency:");
+    const double frame = kit::value_of(out, "Vertikal   frequency:");
+    const double object = kit::value_of(out, "Object     frequency:");
     std::printf("| %s | %02X | %.3f | %.3f | %s | %.6f | %.6f | %s | %.1f | %.1f | %s | %s | %s | %d |\n",
                 sim::family_name(profile.family), profile.mode, profile.line_hz, line,
                 error_text(line, profile.line_hz).c_str(), profile.frame_hz, frame,

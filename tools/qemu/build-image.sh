@@ -2,7 +2,7 @@
 # Builds a boot disk that runs one .COM program under the loader's tiny DOS.
 #
 #   build-image.sh --com FILE --image FILE [--args TEXT] [--stdout file|device]
-#                  [--keys TICK:WORD,...] [--mode HEX] [--runs N]
+#                  [--keys TICK:WORD,...] [--mode HEX] [--runs N] [--cr0-em]
 #
 #   --args    the command line after the program's name; the PSP's command tail
 #             gets it with a leading blank, as COMMAND.COM passes it
@@ -16,13 +16,16 @@
 #   --mode    a BIOS video mode (hexadecimal) set before the first run
 #   --runs    how many times to run the program (default 1); each run starts
 #             from a fresh copy, the machine otherwise as the last run left it
+#   --cr0-em  set CR0.EM before the first run: every x87 instruction then
+#             raises int 7, which ends the machine with status 126, as a 386SX
+#             or 486SX with no coprocessor would fault
 #
 # The parameters are written as nasm source next to the image (FILE.inc) and
 # assembled with the loader.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-com= image= args= stdout=device keys= mode= runs=1
+com= image= args= stdout=device keys= mode= runs=1 cr0_em=0
 
 usage() { awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0" >&2; exit 2; }
 fail() { echo "build-image: $*" >&2; exit 2; }
@@ -36,6 +39,7 @@ while [ $# -gt 0 ]; do
     --keys) keys=$2; shift 2 ;;
     --mode) mode=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
+    --cr0-em) cr0_em=1; shift ;;
     *) usage ;;
   esac
 done
@@ -93,6 +97,7 @@ params=$image.inc
   echo "param_stdout_info: dw $stdout_info"
   echo "param_video_mode:  dw $video_mode"
   echo "param_runs:        dw $runs"
+  echo "param_cr0_em:      dw $cr0_em"
   echo "param_tail:"
   echo "    $tail_line"
   echo "    times 0x80 - (\$ - param_tail) db 0"

@@ -1,10 +1,9 @@
 ; The resident part's entry and the run loop. It hooks the vectors, sets the
-; video mode asked for, waits for a timer tick, then runs the program
-; param_runs times, each time from a fresh copy with a fresh PSP, and logs the
-; machine state around each run (CRT controller register 0x00, the BIOS video
-; mode) on COM2. The machine ends
-; after the last run, or after the first run whose status is not 0, with that
-; status.
+; video mode asked for, sets CR0.EM if asked, waits for a timer tick, then
+; runs the program param_runs times, each time from a fresh copy with a fresh
+; PSP, and logs the machine state around each run (CRT controller register
+; 0x00, the BIOS video mode) on COM2. The machine ends after the last run, or
+; after the first run whose status is not 0, with that status.
 
 resident_entry:
     cli
@@ -20,6 +19,8 @@ resident_entry:
     mov word [es:0x00 * 4 + 2], cs
     mov word [es:0x06 * 4], fault_invalid_opcode
     mov word [es:0x06 * 4 + 2], cs
+    mov word [es:0x07 * 4], fault_no_coprocessor
+    mov word [es:0x07 * 4 + 2], cs
     mov word [es:0x20 * 4], int20_terminate
     mov word [es:0x20 * 4 + 2], cs
     mov word [es:0x21 * 4], dos_service
@@ -40,6 +41,15 @@ resident_entry:
     int 0x10
     cli
 .mode_done:
+    ; A PC without a coprocessor, if asked: from here on every x87
+    ; instruction faults. The loader itself uses none; one in a BIOS service
+    ; would end the run the same way, with the BIOS's CS:IP in the log.
+    cmp word [param_cr0_em], 0
+    je .cr0_done
+    mov eax, cr0
+    or eax, CR0_EM
+    mov cr0, eax
+.cr0_done:
     ; Start on a timer interrupt. QEMU completes the disk reads of the boot
     ; in a host thread, so they end at virtual times that vary by some 20 us
     ; from one run to the next. hlt lets virtual time jump to the next timer

@@ -3,9 +3,10 @@
 # repeatable virtual time, and collects what it wrote.
 #
 #   run-com.sh --com FILE --out DIR [--args TEXT] [--stdout file|device]
-#              [--keys TICK:WORD,...] [--mode HEX] [--runs N] [--timeout SECONDS]
+#              [--keys TICK:WORD,...] [--mode HEX] [--runs N] [--cr0-em]
+#              [--timeout SECONDS]
 #
-# The options up to --runs are those of build-image.sh. --timeout bounds the
+# The options up to --cr0-em are those of build-image.sh. --timeout bounds the
 # wall time of the QEMU run (default 300 s).
 #
 # DIR receives:
@@ -19,6 +20,7 @@
 #              123 the boot disk could not be read
 #              124 the run took longer than --timeout
 #              125 QEMU ended without a status from the loader
+#              126 an x87 instruction with CR0.EM set (int 7; --cr0-em)
 #   qemu     QEMU's own messages
 # The script's exit code is 0 when it could run QEMU at all, whatever the
 # program's status.
@@ -48,6 +50,7 @@ while [ $# -gt 0 ]; do
     --com | --args | --stdout | --keys | --mode | --runs)
       [ $# -ge 2 ] || usage
       image_args+=("$1" "$2"); shift 2 ;;
+    --cr0-em) image_args+=("$1"); shift ;;
     *) usage ;;
   esac
 done

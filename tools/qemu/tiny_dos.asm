@@ -1,5 +1,5 @@
 ; A tiny DOS: the few int 21h services a console program needs, program end
-; through int 20h and int 21h, and the CPU fault hooks.
+; through int 20h and int 21h, and the CPU fault hooks (int 0, 6 and 7).
 ;
 ;   AH=40h  write:     BX handle (1 standard output -> COM1, 2 standard
 ;                      error -> debug console 0xE9), CX count, DS:DX buffer;
@@ -124,6 +124,7 @@ dos_terminate:                      ; AL = exit status
 
 ; A divide error or an invalid opcode would otherwise return to the faulting
 ; instruction (the BIOS's default handlers only return) and hang the run.
+; Each fault logs its name and the faulting CS:IP and ends the machine.
 fault_divide_error:
     push ax
     push si
@@ -136,6 +137,16 @@ fault_invalid_opcode:
     push si
     mov si, text_invalid_opcode
     mov al, STATUS_INVALID_OPCODE
+    jmp fault_exit
+
+; With CR0.EM set an x87 instruction raises int 7, and would again after an
+; iret; a BIOS's vector for it usually points at a bare iret, so the run
+; would hang.
+fault_no_coprocessor:
+    push ax
+    push si
+    mov si, text_no_coprocessor
+    mov al, STATUS_NO_COPROCESSOR
 fault_exit:                         ; stack: SI, AX, then IP, CS, FLAGS
     mov bp, sp
     call log_text
@@ -167,4 +178,5 @@ text_unsupported:    db "unsupported-int21 AX", 0
 text_stdout_write:   db "stdout-write", 0
 text_divide_error:   db "fault divide-error", 0
 text_invalid_opcode: db "fault invalid-opcode", 0
+text_no_coprocessor: db "fault no-coprocessor", 0
 text_machine_exit:   db "machine-exit", 0

@@ -1,19 +1,8 @@
 // The hardware operations on the simulated PC: each one is carried out by
-// the machine attached for the run.
+// the machine attached for the run (src/sim/attach.h).
 #include "hw/pc_hw.h"
 
-#include "sim/machine.h"
-
-namespace sim {
-
-namespace {
-Machine* current = nullptr;
-}  // namespace
-
-void attach(Machine* machine) { current = machine; }
-Machine* attached() { return current; }
-
-}  // namespace sim
+#include "sim/attach.h"
 
 namespace {
 

@@ -1,43 +1,15 @@
+// The host body of the sink: the process's file descriptors 1 and 2.
 #include <unistd.h>
 
-#include <utility>
-
-#include "runtime/host/sink_capture.h"
 #include "runtime/sink.h"
 
-namespace {
-
-bool capturing = false;
-bool captured_stdout_is_device = false;
-std::vector<SinkWrite> captured;
-
-}  // namespace
-
-bool sink_is_device(uint8_t handle) {
-  if (capturing) return handle != HANDLE_STDOUT || captured_stdout_is_device;
-  return isatty(handle) != 0;
-}
+bool sink_is_device(uint8_t handle) { return isatty(handle) != 0; }
 
 void sink_write(uint8_t handle, const char* bytes, uint16_t count) {
-  if (capturing) {
-    captured.push_back({handle, std::string(bytes, count)});
-    return;
-  }
   while (count > 0) {
     ssize_t written = write(handle, bytes, count);
     if (written <= 0) return;  // a closed stream loses the rest, as on DOS
     bytes += written;
     count = static_cast<uint16_t>(count - written);
   }
-}
-
-void sink_capture_start(bool stdout_is_device) {
-  capturing = true;
-  captured_stdout_is_device = stdout_is_device;
-  captured.clear();
-}
-
-std::vector<SinkWrite> sink_capture_stop() {
-  capturing = false;
-  return std::exchange(captured, {});
 }

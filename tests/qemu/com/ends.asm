@@ -1,7 +1,7 @@
 ; Ends in the way the first letter of the command tail names:
 ;   d  divide by zero         u  invalid opcode        s  int 21h AH=30h
 ;   r  near return to PSP:0   t  int 20h               z  int 21h AH=00h
-;   h  never (loops forever)
+;   h  never (loops forever)  f  FNINIT, then int 21h AH=4Ch with status 0
 ;   anything else: int 21h AH=4Ch with status 3
 ; Each path writes "start" first, so that the output shows the program ran.
 bits 16
@@ -25,6 +25,8 @@ org 0x100
     je ah00
     cmp al, 'h'
     je hang
+    cmp al, 'f'
+    je coprocessor
     mov ax, 0x4C03
     int 0x21
 
@@ -49,6 +51,10 @@ ah00:
     int 0x21
 hang:
     jmp hang
+coprocessor:
+    fninit
+    mov ax, 0x4C00
+    int 0x21
 
 %include "com_io.inc"
 

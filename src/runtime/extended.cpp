@@ -1,0 +1,378 @@
+#include "runtime/extended.h"
+
+// A finite non-zero value is worked on unpacked: value = significand *
+// 2^(exponent - 16383 - 63) with bit 63 of the significand set and an
+// exponent that may fall to 0 or below (a denormal's, normalised). Results
+// are computed exactly into a second 64-bit word below the significand, with
+// every bit lost further down folded into its lowest bit, and then rounded
+// once. The exponent is 32-bit: no sum or difference of two 15-bit exponents
+// can overflow it.
+
+namespace {
+
+constexpr uint64_t TOP_BIT = uint64_t{1} << 63;
+constexpr uint64_t QUIET_BIT = uint64_t{1} << 62;
+// Exponent of a significand read as an integer: value = significand * 2^0.
+constexpr int32_t INTEGER_EXPONENT = int32_t{EXT_EXPONENT_BIAS} + 63;
+
+constexpr uint16_t DOUBLE_EXPONENT_BIAS = 1023;
+constexpr uint16_t DOUBLE_EXPONENT_MAX = 0x7FF;
+constexpr uint64_t DOUBLE_INFINITY_BITS = uint64_t{DOUBLE_EXPONENT_MAX} << 52;
+constexpr uint64_t DOUBLE_QUIET_BIT = uint64_t{1} << 51;
+
+struct Unpacked {
+  uint64_t significand;
+  int32_t exponent;
+};
+
+bool is_nan(const Extended& x) { return x.exponent == EXT_EXPONENT_MAX && (x.significand << 1) != 0; }
+bool is_infinity(const Extended& x) {
+  return x.exponent == EXT_EXPONENT_MAX && (x.significand << 1) == 0;
+}
+bool is_zero(const Extended& x) { return x.exponent == 0 && x.significand == 0; }
+
+Extended zero(bool negative) { return {0, 0, negative}; }
+Extended infinity(bool negative) { return {TOP_BIT, EXT_EXPONENT_MAX, negative}; }
+// The real indefinite: the NaN of an invalid operation (inf - inf, 0 * inf,
+// 0 / 0, inf / inf).
+Extended indefinite() { return {TOP_BIT | QUIET_BIT, EXT_EXPONENT_MAX, true}; }
+
+Extended quiet(Extended x) {
+  x.significand |= QUIET_BIT;
+  return x;
+}
+
+// The NaN an x87 passes on when an operand is NaN: a quiet NaN before a
+// signalling one, and of two of the same kind the one with the larger
+// significand (the quiet bit, bit 62, decides the first rule in the same
+// comparison); of two equal ones the positive one; made quiet.
+Extended nan_result(const Extended& a, const Extended& b) {
+  bool take_a = !is_nan(b) || (is_nan(a) && (a.significand > b.significand ||
+                                               (a.significand == b.significand && !a.negative)));
+  return quiet(take_a ? a : b);
+}
+
+uint16_t leading_zeros(uint64_t value) {
+  // Normal values, doubles and floats have none: the search below costs some
+  // 150 instructions in 16-bit code.
+  if ((value & TOP_BIT) != 0) return 0;
+  uint16_t count = 0;
+  for (uint16_t step = 32; step > 0; step = static_cast<uint16_t>(step >> 1)) {
+    if ((value >> (64 - step)) == 0) {
+      value <<= step;
+      count = static_cast<uint16_t>(count + step);
+    }
+  }
+  return count;
+}
+
+// significand != 0; value = significand * 2^(exponent - 16383 - 63).
+Unpacked normalised(uint64_t significand, int32_t exponent) {
+  uint16_t shift = leading_zeros(significand);
+  return {significand << shift, exponent - shift};
+}
+
+// A finite non-zero value. A denormal has the scale of the smallest normal.
+Unpacked unpack(const Extended& x) { return normalised(x.significand, x.exponent == 0 ? 1 : x.exponent); }
+
+Extended packed(bool negative, uint64_t significand, int32_t exponent) {
+  return {significand, static_cast<uint16_t>(exponent), negative};
+}
+
+// Shifts the 128-bit high:low right, folding every bit shifted out of low
+// into its lowest bit. One bit a step: the code stays small, and the
+// program's shifts are short (11 bits for every rounding to double).
+void shift_right_sticky(uint64_t& high, uint64_t& low, uint32_t count) {
+  if (count > 128) count = 128;
+  for (; count > 0; --count) {
+    low = (low >> 1) | (low & 1) | (high << 63);
+    high >>= 1;
+  }
+}
+
+// Round to nearest, ties to even: is the part below the last kept bit, held
+// in below (its top bit is one half), more than a half, or a half with an odd
+// last bit?
+bool rounds_up(uint64_t kept, uint64_t below) {
+  return below > TOP_BIT || (below == TOP_BIT && (kept & 1) != 0);
+}
+
+// The value (significand + below / 2^64) * 2^(exponent - 16383 - 63), with
+// bit 63 of the significand set, rounded to 64 bits: to a denormal when the
+// exponent is 0 or less, to infinity past the largest finite value.
+Extended round_pack(bool negative, uint64_t significand, uint64_t below, int32_t exponent) {
+  if (exponent <= 0) {
+    shift_right_sticky(significand, below, static_cast<uint32_t>(1 - exponent));
+    exponent = 0;
+  }
+  if (rounds_up(significand, below)) {
+    ++significand;
+    if (significand == 0) {
+      significand = TOP_BIT;
+      ++exponent;
+    } else if (significand == TOP_BIT && exponent == 0) {
+      exponent = 1;  // a denormal rounded up to the smallest normal
+    }
+  }
+  if (exponent >= EXT_EXPONENT_MAX) return infinity(negative);
+  return packed(negative, significand, exponent);
+}
+
+// The 128-bit product of two 64-bit numbers, from 32x32->64-bit products.
+void multiply_64(uint64_t a, uint64_t b, uint64_t& high, uint64_t& low) {
+  uint32_t a0 = static_cast<uint32_t>(a);
+  uint32_t a1 = static_cast<uint32_t>(a >> 32);
+  uint32_t b0 = static_cast<uint32_t>(b);
+  uint32_t b1 = static_cast<uint32_t>(b >> 32);
+  uint64_t p00 = uint64_t{a0} * b0;
+  uint64_t p01 = uint64_t{a0} * b1;
+  uint64_t p10 = uint64_t{a1} * b0;
+  uint64_t p11 = uint64_t{a1} * b1;
+  uint64_t middle = (p00 >> 32) + static_cast<uint32_t>(p01) + static_cast<uint32_t>(p10);
+  low = (middle << 32) | static_cast<uint32_t>(p00);
+  high = p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32);
+}
+
+// -1, 0 or 1 as |a| is below, equal to or above |b|, for values that are not
+// NaN: the encoding orders magnitudes, exponent first, then significand.
+int8_t magnitude_order(const Extended& a, const Extended& b) {
+  if (a.exponent != b.exponent) return a.exponent < b.exponent ? -1 : 1;
+  if (a.significand != b.significand) return a.significand < b.significand ? -1 : 1;
+  return 0;
+}
+
+// a + b, with the sign of b given apart so that a subtraction leaves a NaN
+// in b as it was.
+Extended add_signed(const Extended& a, const Extended& b, bool b_negative) {
+  if (is_nan(a) || is_nan(b)) return nan_result(a, b);
+  if (is_infinity(a)) {
+    if (is_infinity(b) && a.negative != b_negative) return indefinite();
+    return a;
+  }
+  if (is_infinity(b)) return infinity(b_negative);
+  if (is_zero(b)) {
+    // Two zeros of opposite signs sum to +0 when rounding to nearest.
+    if (is_zero(a)) return zero(a.negative && b_negative);
+    return a;
+  }
+  if (is_zero(a)) return {b.significand, b.exponent, b_negative};
+
+  // x is the larger magnitude, and gives the sign of a non-zero result.
+  bool b_larger = magnitude_order(b, a) > 0;
+  Unpacked x = unpack(b_larger ? b : a);
+  Unpacked y = unpack(b_larger ? a : b);
+  bool negative = b_larger ? b_negative : a.negative;
+  uint64_t high = y.significand;
+  uint64_t low = 0;
+  shift_right_sticky(high, low, static_cast<uint32_t>(x.exponent - y.exponent));
+
+  uint64_t result = 0;
+  if (a.negative == b_negative) {
+    result = x.significand + high;
+    if (result < high) {
+      // A carry out of bit 63: one bit more, moved down into low.
+      shift_right_sticky(result, low, 1);
+      result |= TOP_BIT;
+      ++x.exponent;
+    }
+  } else {
+    // x.significand:0 - high:low. Only an exponent difference of 0 or 1 can
+    // cancel more than one leading bit, and those shifts lose nothing, so
+    // the folded-in bit never climbs near the rounding point.
+    result = x.significand - high - (low != 0 ? 1u : 0u);
+    low = 0 - low;
+    if (result == 0 && low == 0) return zero(false);
+    for (; (result & TOP_BIT) == 0; --x.exponent) {
+      result = (result << 1) | (low >> 63);
+      low <<= 1;
+    }
+  }
+  return round_pack(negative, result, low, x.exponent);
+}
+
+// The result of a * b or a / b when an operand is NaN, infinite or zero: b
+// scales as an infinity or as a zero (for a divisor, zero and infinity
+// swap). Returns false when both operands are finite and non-zero.
+bool scaling_special(const Extended& a, const Extended& b, bool b_infinite, bool b_zero, Extended& result) {
+  bool negative = a.negative != b.negative;
+  if (is_nan(a) || is_nan(b)) {
+    result = nan_result(a, b);
+  } else if ((is_infinity(a) && b_zero) || (is_zero(a) && b_infinite)) {
+    result = indefinite();
+  } else if (is_infinity(a) || b_infinite) {
+    result = infinity(negative);
+  } else if (is_zero(a) || b_zero) {
+    result = zero(negative);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// -1, 0 or 1 as a is below, equal to or above b; UNORDERED with a NaN.
+constexpr int8_t UNORDERED = 2;
+int8_t compare(const Extended& a, const Extended& b) {
+  if (is_nan(a) || is_nan(b)) return UNORDERED;
+  if (is_zero(a) && is_zero(b)) return 0;
+  if (a.negative != b.negative) return a.negative ? -1 : 1;
+  int8_t magnitude = magnitude_order(a, b);
+  return a.negative ? static_cast<int8_t>(-magnitude) : magnitude;
+}
+
+// A float or a double from its bits at the top of a 64-bit word: the sign
+// bit, an exponent field of exponent_bits, then the fraction.
+Extended from_binary(uint64_t bits, uint16_t exponent_bits, uint16_t bias) {
+  bool negative = (bits >> 63) != 0;
+  uint16_t field_max = static_cast<uint16_t>((1u << exponent_bits) - 1);
+  uint16_t biased = static_cast<uint16_t>((bits << 1) >> (64 - exponent_bits));
+  // The fraction, its top bit moved to bit 62, just below the integer bit.
+  uint64_t fraction = (bits << (exponent_bits + 1)) >> 1;
+  if (biased == field_max) {
+    if (fraction == 0) return infinity(negative);
+    return {TOP_BIT | QUIET_BIT | fraction, EXT_EXPONENT_MAX, negative};
+  }
+  if (biased == 0 && fraction == 0) return zero(negative);
+  // A subnormal has the smallest normal's scale and no integer bit.
+  uint64_t integer = biased == 0 ? fraction : fraction | TOP_BIT;
+  int32_t scale = biased == 0 ? 1 : biased;
+  Unpacked u = normalised(integer, int32_t{EXT_EXPONENT_BIAS} + scale - bias);
+  return packed(negative, u.significand, u.exponent);
+}
+
+}  // namespace
+
+Extended ext_from_u16(uint16_t value) { return ext_from_u32(value); }
+
+Extended ext_from_i16(int16_t value) {
+  bool negative = value < 0;
+  uint32_t magnitude = negative ? static_cast<uint32_t>(-int32_t{value}) : static_cast<uint32_t>(value);
+  Extended x = ext_from_u32(magnitude);
+  x.negative = negative;
+  return x;
+}
+
+Extended ext_from_u32(uint32_t value) {
+  if (value == 0) return zero(false);
+  Unpacked u = normalised(value, INTEGER_EXPONENT);
+  return packed(false, u.significand, u.exponent);
+}
+
+Extended ext_from_float(float value) {
+  // Moved up to the top of a double's bits: the same sign, fraction and
+  // exponent field, in a narrower field.
+  uint64_t bits = uint64_t{__builtin_bit_cast(uint32_t, value)} << 32;
+  return from_binary(bits, 8, 127);
+}
+
+Extended ext_from_double(double value) { return from_binary(__builtin_bit_cast(uint64_t, value), 11, 1023); }
+
+Extended ext_add(const Extended& a, const Extended& b) { return add_signed(a, b, b.negative); }
+
+Extended ext_sub(const Extended& a, const Extended& b) { return add_signed(a, b, !b.negative); }
+
+Extended ext_mul(const Extended& a, const Extended& b) {
+  bool negative = a.negative != b.negative;
+  Extended special{};
+  if (scaling_special(a, b, is_infinity(b), is_zero(b), special)) return special;
+
+  Unpacked x = unpack(a);
+  Unpacked y = unpack(b);
+  uint64_t high = 0;
+  uint64_t low = 0;
+  multiply_64(x.significand, y.significand, high, low);
+  // Both significands lie in [2^63, 2^64), so the product has 127 or 128 bits.
+  int32_t exponent = x.exponent + y.exponent - EXT_EXPONENT_BIAS + 1;
+  if ((high & TOP_BIT) == 0) {
+    high = (high << 1) | (low >> 63);
+    low <<= 1;
+    --exponent;
+  }
+  return round_pack(negative, high, low, exponent);
+}
+
+Extended ext_div(const Extended& a, const Extended& b) {
+  bool negative = a.negative != b.negative;
+  Extended special{};
+  // Dividing by zero scales as multiplying by infinity, and the other way round.
+  if (scaling_special(a, b, is_zero(b), is_infinity(b), special)) return special;
+
+  Unpacked x = unpack(a);
+  Unpacked y = unpack(b);
+  int32_t exponent = x.exponent - y.exponent + EXT_EXPONENT_BIAS;
+  // The first quotient bit is worth 1 when the dividend's significand is at
+  // least the divisor's, else 1/2; it is 1 either way.
+  uint64_t remainder = x.significand;
+  bool doubled = remainder < y.significand;
+  if (doubled) {
+    --exponent;
+    remainder <<= 1;  // loses bit 64, which the subtraction takes back
+  }
+  remainder -= y.significand;
+  // Long division, one bit a step: 63 more quotient bits and the rounding
+  // bit. The remainder stays below the divisor; doubled, it needs a 65th bit.
+  uint64_t quotient = 1;
+  bool half = false;
+  for (uint16_t step = 1; step < 65; ++step) {
+    bool carry = (remainder & TOP_BIT) != 0;
+    remainder <<= 1;
+    bool bit = carry || remainder >= y.significand;
+    if (bit) remainder -= y.significand;
+    if (step < 64) {
+      quotient = (quotient << 1) | (bit ? 1u : 0u);
+    } else {
+      half = bit;
+    }
+  }
+  uint64_t below = (half ? TOP_BIT : 0) | (remainder != 0 ? 1u : 0u);
+  return round_pack(negative, quotient, below, exponent);
+}
+
+Extended ext_abs(const Extended& a) { return {a.significand, a.exponent, false}; }
+
+bool ext_less(const Extended& a, const Extended& b) { return compare(a, b) == -1; }
+
+bool ext_less_equal(const Extended& a, const Extended& b) {
+  int8_t order = compare(a, b);
+  return order == -1 || order == 0;
+}
+
+double ext_quotient(double dividend, double divisor) {
+  return ext_to_double(ext_div(ext_from_double(dividend), ext_from_double(divisor)));
+}
+
+double ext_to_double(const Extended& a) {
+  uint64_t bits = 0;
+  if (a.exponent == EXT_EXPONENT_MAX) {
+    // Infinity, or a NaN that keeps the top 52 bits of its fraction and is
+    // stored quiet.
+    bits = DOUBLE_INFINITY_BITS | ((a.significand << 1) >> 12);
+    if (is_nan(a)) bits |= DOUBLE_QUIET_BIT;
+  } else if (!is_zero(a)) {
+    Unpacked u = unpack(a);
+    // The double's biased exponent for the top bit; 0 or less is a subnormal,
+    // which keeps fewer bits.
+    int32_t exponent = u.exponent - EXT_EXPONENT_BIAS + DOUBLE_EXPONENT_BIAS;
+    if (exponent >= DOUBLE_EXPONENT_MAX) {
+      bits = DOUBLE_INFINITY_BITS;
+    } else {
+      // 53 bits kept of a normal double, fewer of a subnormal.
+      uint64_t kept = u.significand >> 11;
+      uint64_t below = u.significand << 53;
+      if (exponent <= 0) shift_right_sticky(kept, below, static_cast<uint32_t>(1 - exponent));
+      if (rounds_up(kept, below)) ++kept;
+      // A normal double's stored exponent is one less than the biased one,
+      // because the integer bit (bit 52) of kept adds one. A carry of the
+      // rounding into bit 53 raises the exponent, up to infinity.
+      bits = exponent > 0 ? (uint64_t(exponent - 1) << 52) + kept : kept;
+    }
+  }
+  if (a.negative) bits |= TOP_BIT;
+  return __builtin_bit_cast(double, bits);
+}
+
+int64_t ext_to_i64_toward_zero(const Extended& a) {
+  if (a.exponent >= INTEGER_EXPONENT) return INT64_MIN;
+  if (a.exponent < EXT_EXPONENT_BIAS) return 0;
+  uint64_t magnitude = a.significand >> (INTEGER_EXPONENT - a.exponent);
+  return static_cast<int64_t>(a.negative ? 0 - magnitude : magnitude);
+}

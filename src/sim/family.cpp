@@ -1,0 +1,55 @@
+#include "sim/family.h"
+
+#include <iterator>
+#include <stdexcept>
+#include <string>
+
+#include "sim/bios_modes.h"
+
+namespace sim {
+
+namespace {
+
+// 6845: R0-R17 (0x00-0x11), all write-only but the cursor and light pen
+// registers; characters per line R0 + 1. EGA: 0x00-0x18, write-only except
+// 0x0C-0x11, whose reads are start address, cursor and light pen, not what
+// was written (modelled as 0xFF); R0 + 2. VGA: 0x00-0x18, all readable, 0x00-0x07
+// locked by bit 7 of 0x11; R0 + 5.
+constexpr FamilyTraits TRAITS[] = {
+    /* mda */ {"mda", 0x07, 18, false, false, false, CharRule::crtc6845},
+    /* hercules */ {"hercules", 0x07, 18, false, false, false, CharRule::crtc6845},
+    /* cga */ {"cga", 0x03, 18, false, false, false, CharRule::crtc6845},
+    /* ega */ {"ega", 0x03, 25, false, false, false, CharRule::ega},
+    /* vga */ {"vga", 0x03, 25, true, true, true, CharRule::vga},
+};
+
+static_assert(std::size(TRAITS) == std::size(ALL_FAMILIES), "one row of traits per family");
+
+}  // namespace
+
+const FamilyTraits& traits(Family family) { return TRAITS[static_cast<unsigned>(family)]; }
+
+const char* family_name(Family family) { return traits(family).name; }
+
+std::string family_list() {
+  std::string list;
+  constexpr size_t count = std::size(ALL_FAMILIES);
+  for (size_t i = 0; i < count; ++i) {
+    if (i > 0) list += i + 1 == count ? " or " : ", ";
+    list += family_name(ALL_FAMILIES[i]);
+  }
+  return list;
+}
+
+Family parse_family(std::string_view name) {
+  for (Family family : ALL_FAMILIES) {
+    if (name == family_name(family)) return family;
+  }
+  throw std::invalid_argument("unknown adapter '" + std::string(name) + "' (" + family_list() + ")");
+}
+
+uint8_t default_mode(Family family) { return traits(family).default_mode; }
+
+bool mode_supported(Family family, uint8_t mode) { return find_bios_mode(family, mode) != nullptr; }
+
+}  // namespace sim

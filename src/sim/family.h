@@ -1,0 +1,41 @@
+// The adapter families the simulated PC can have, and what tells them apart.
+// Everything that differs between families is in its row of traits; nothing
+// else in the simulator asks which family it is.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "sim/raster.h"
+
+namespace sim {
+
+enum class Family : uint8_t { mda, hercules, cga, ega, vga };
+
+// Every family, in the order of the lists the user sees.
+constexpr Family ALL_FAMILIES[] = {Family::mda, Family::hercules, Family::cga, Family::ega, Family::vga};
+
+struct FamilyTraits {
+  const char* name;
+  uint8_t default_mode;     // the BIOS mode at power-on
+  uint8_t crtc_registers;   // indices 0 to crtc_registers - 1 exist
+  bool registers_read_back; // false: a read of the data port gives 0xFF (6845s; the EGA in this model)
+  bool index_reads_back;    // the index port reads back the index written
+  bool protect_lock;        // bit 7 of register 0x11 locks registers 0x00-0x07
+  CharRule rule;            // character clocks per line from register 0x00
+};
+
+const FamilyTraits& traits(Family family);
+
+const char* family_name(Family family);
+// "mda", "hercules", "cga", "ega", "vga"; throws std::invalid_argument.
+Family parse_family(std::string_view name);
+// The names of all families, as "mda, hercules, cga, ega or vga".
+std::string family_list();
+// The BIOS mode a family starts in: 7 for the monochrome cards, else 3.
+uint8_t default_mode(Family family);
+// True when the family's BIOS sets this mode.
+bool mode_supported(Family family, uint8_t mode);
+
+}  // namespace sim

@@ -1,0 +1,28 @@
+// Reading what a run wrote: its lines, the values in its result lines, and
+// how far a value lies from the truth. One copy for every test and tool.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kit {
+
+// The lines of a text, each with its ending ("\n" or "\r"); a last line
+// without one is kept as it is.
+std::vector<std::string> lines_of(const std::string& text);
+// A line without its "\n", "\r" or "\r\n".
+std::string without_ending(const std::string& line);
+
+int count_lines_starting(const std::string& text, const std::string& prefix);
+
+// The number after the colon of the last line that starts with the prefix,
+// scaled to Hz by the unit the line names (kHz, MHz); NaN when there is none.
+double value_of(const std::string& text, const std::string& prefix);
+
+// |measured - truth| / |truth|; NaN stays NaN.
+double relative_error(double measured, double truth);
+
+// The whole file as bytes; empty when it cannot be read.
+std::string read_file(const std::string& path);
+
+}  // namespace kit

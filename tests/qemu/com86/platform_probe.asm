@@ -1,0 +1,192 @@
+; Calls the hardware operations and the output sink as the translated
+; program calls them, each argument byte with a high byte of garbage, and
+; writes what they return. By the first letter of the command tail after its
+; blank:
+;   s  standard output and error: "devices X Y" (sink_is_device of handles 1
+;      and 2), a line to standard error, writes of no bytes and to a handle
+;      that is not open, and a text written through the sink in two calls
+;   k  keys: for each keystroke until q, key_waiting twice (nothing may be
+;      taken) and key_take: "waiting XXXX XXXX key XXXX"
+;   v  video and ports: mode 13h set, "mode XXXX crtc XXXX cr00 XXXX"
+;      (bda_byte 49h, bda_word 63h, port_in 3D5h after port_out 3D4h, 00h),
+;      the same after mode 3, and "if X X": the interrupt flag after
+;      interrupts_off and after interrupts_on
+; Every case ends with "broke XXXX": the calls after which a register the
+; callee must keep had changed.
+
+cpu 8086
+
+GARBAGE equ 0xA500                  ; the high byte of every byte argument
+
+%include "checked_call.inc"
+
+section .text
+
+_Z18split_command_tailPKchPcPS1_:
+    xor ax, ax
+    ret
+
+_Z13rastimer_mainiPPc:
+    push bp
+    push si
+    push di
+    mov al, [0x82]
+    cmp al, 's'
+    je sink_case
+    cmp al, 'k'
+    je keys_case
+    cmp al, 'v'
+    je video_case
+finish:
+    mov si, text_broke
+    mov ax, [calls_that_broke]
+    call print_named_hex16
+    mov si, text_newline
+    call print_text
+    xor ax, ax
+    pop di
+    pop si
+    pop bp
+    ret
+
+sink_case:
+    mov si, text_devices
+    call print_text
+    mov ax, GARBAGE | 1
+    push ax
+    CHECKED_CALL _Z14sink_is_deviceh, 2
+    call print_hex16
+    mov si, text_space
+    call print_text
+    mov ax, GARBAGE | 2
+    push ax
+    CHECKED_CALL _Z14sink_is_deviceh, 2
+    call print_hex16
+    mov si, text_newline
+    call print_text
+
+    mov ax, text_to_stderr_end - text_to_stderr
+    push ax
+    mov ax, text_to_stderr
+    push ax
+    mov ax, GARBAGE | 2
+    push ax
+    CHECKED_CALL _Z10sink_writehPKct, 6
+    xor ax, ax                      ; no bytes
+    push ax
+    mov ax, text_two_calls
+    push ax
+    mov ax, GARBAGE | 1
+    push ax
+    CHECKED_CALL _Z10sink_writehPKct, 6
+    mov ax, 1                       ; a handle that is not open
+    push ax
+    mov ax, text_two_calls
+    push ax
+    mov ax, GARBAGE | 5
+    push ax
+    CHECKED_CALL _Z10sink_writehPKct, 6
+    mov ax, 4
+    push ax
+    mov ax, text_two_calls
+    push ax
+    mov ax, GARBAGE | 1
+    push ax
+    CHECKED_CALL _Z10sink_writehPKct, 6
+    mov ax, text_two_calls_end - text_two_calls - 4
+    push ax
+    mov ax, text_two_calls + 4
+    push ax
+    mov ax, GARBAGE | 1
+    push ax
+    CHECKED_CALL _Z10sink_writehPKct, 6
+    jmp finish
+
+keys_case:
+.wait:
+    CHECKED_CALL _Z11key_waitingv, 0
+    test ax, ax
+    jz .wait
+    mov si, text_waiting
+    call print_named_hex16
+    CHECKED_CALL _Z11key_waitingv, 0
+    mov si, text_space
+    call print_named_hex16
+    CHECKED_CALL _Z8key_takev, 0
+    mov si, text_key
+    call print_named_hex16
+    mov si, text_newline
+    call print_text
+    cmp al, 'q'
+    jne .wait
+    jmp finish
+
+video_case:
+    mov ax, GARBAGE | 0x13
+    call show_mode
+    mov ax, GARBAGE | 0x03
+    call show_mode
+    mov si, text_if
+    call print_text
+    CHECKED_CALL _Z14interrupts_offv, 0
+    call print_interrupt_flag
+    CHECKED_CALL _Z13interrupts_onv, 0
+    call print_interrupt_flag
+    mov si, text_newline
+    call print_text
+    jmp finish
+
+; Sets mode AL and writes "mode XXXX crtc XXXX cr00 XXXX".
+show_mode:
+    push ax
+    CHECKED_CALL _Z13bios_mode_seth, 2
+    mov ax, 0x49
+    push ax
+    CHECKED_CALL _Z8bda_bytet, 2
+    mov si, text_mode
+    call print_named_hex16
+    mov ax, 0x63
+    push ax
+    CHECKED_CALL _Z8bda_wordt, 2
+    mov si, text_crtc
+    call print_named_hex16
+    mov ax, GARBAGE | 0x00          ; register 0x00, Horizontal Total
+    push ax
+    mov ax, 0x3D4
+    push ax
+    CHECKED_CALL _Z8port_outth, 4
+    mov ax, 0x3D5
+    push ax
+    CHECKED_CALL _Z7port_int, 2
+    mov si, text_cr00
+    call print_named_hex16
+    mov si, text_newline
+    jmp print_text
+
+print_interrupt_flag:
+    pushf
+    pop ax
+    mov cl, 9
+    shr ax, cl
+    and ax, 1
+    mov si, text_space
+    jmp print_named_hex16
+
+%include "print86.inc"
+
+section .data
+
+text_devices:    db "devices ", 0
+text_space:      db " ", 0
+text_newline:    db 10, 0
+text_broke:      db "broke ", 0
+text_waiting:    db "waiting ", 0
+text_key:        db " key ", 0
+text_mode:       db "mode ", 0
+text_crtc:       db " crtc ", 0
+text_cr00:       db " cr00 ", 0
+text_if:         db "if", 0
+text_to_stderr:  db "to standard error", 10
+text_to_stderr_end:
+text_two_calls:  db "one text in two writes", 10
+text_two_calls_end:

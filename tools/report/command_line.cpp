@@ -1,0 +1,203 @@
+#include "command_line.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "catalogue.h"
+#include "report.h"
+#include "result_file.h"
+#include "table.h"
+
+namespace {
+
+constexpr const char* USAGE =
+    "usage: rastimer-report [--markdown | --csv | --json] FILE...\n"
+    "       rastimer-report [--markdown | --csv | --json] --compare A B\n"
+    "       rastimer-report [--markdown | --csv | --json] --catalogue\n"
+    "       rastimer-report --help\n";
+
+constexpr const char* HELP =
+    "Reads RASTIMER result files (its standard output, redirected: one run or a\n"
+    "sweep; LF or CR LF line ends; - for standard input) and prints one row a run:\n"
+    "the mode, line rate, frame rate (field rate when interlaced), character clock,\n"
+    "characters per line, lines per frame and interlace, dots per line at 8 and at\n"
+    "9 dots a character, the standard timing it matches and the character clock's\n"
+    "deviation from that standard's in ppm. A value whose line is missing was not\n"
+    "measured and shows as -.\n"
+    "\n"
+    "A run matches a standard when its line and vertical rates are within 0.5 % of\n"
+    "the standard's and its characters per line and lines per frame (interlaced or\n"
+    "not) are the same; otherwise the nearest standard is named with the figure\n"
+    "furthest from it. Rates are measured against the PC's timer crystal.\n"
+    "\n"
+    "  --markdown    a Markdown table\n"
+    "  --csv         CSV (RFC 4180: CR LF line ends, quoted fields where needed)\n"
+    "  --json        JSON; a value the program printed as inf or nan is a string\n"
+    "  --compare A B the modes present in both files: each value of B against A's\n"
+    "                in ppm, (B - A) / A, and the geometry side by side\n"
+    "  --catalogue   the standard timings, with the facts each is built from\n"
+    "  --help        this text\n"
+    "\n"
+    "    rastimer-report SWEEP.TXT\n"
+    "    rastimer-sim -- 0 14 | rastimer-report --markdown -\n"
+    "    rastimer-report --compare CARD.TXT EMULATOR.TXT\n"
+    "\n"
+    "Exit status: 0 done; 1 an input is not a result file (its name and line are\n"
+    "named, and nothing is printed) or cannot be read; 2 a bad option.\n";
+
+enum class Format { text, markdown, csv, json };
+
+std::string render(const Table& t, Format f) {
+  switch (f) {
+    case Format::markdown: return render_markdown(t);
+    case Format::csv: return render_csv(t);
+    case Format::json: return render_json(t);
+    default: return render_text(t);
+  }
+}
+
+std::string decimal(double v, int decimals) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.*f", decimals, v);
+  return text;
+}
+
+Table catalogue_table(const std::vector<StandardTiming>& catalogue) {
+  Table t;
+  t.json_name = "standards";
+  t.columns = {
+      {"standard", "name", false, true, true},
+      {"crystal MHz", "crystal_mhz", true, true, true},
+      {"div", "clock_divisor", true, true, true},
+      {"dots", "dots_per_char", true, true, true},
+      {"chars", "chars_per_line", true, true, true},
+      {"lines", "lines_per_frame", true, true, true},
+      {"interlace", "interlaced", false, true, true},
+      {"char MHz", "char_mhz", true, true, true},
+      {"line kHz", "line_khz", true, true, true},
+      {"vertical Hz", "vertical_hz", true, true, true},
+      {"used by", "used_by", false, false, true},
+      {"source", "source", false, false, true},
+  };
+  for (const StandardTiming& s : catalogue) {
+    t.rows.push_back({text_cell(s.name), number_cell(decimal(s.crystal_hz / 1e6, 5)),
+                      number_cell(std::to_string(s.clock_divisor)),
+                      number_cell(std::to_string(s.dots_per_char)),
+                      number_cell(std::to_string(s.chars_per_line)),
+                      number_cell(std::to_string(s.lines_per_frame)),
+                      text_cell(s.interlaced ? "yes" : "no"),
+                      number_cell(decimal(char_clock_hz(s) / 1e6, 6)),
+                      number_cell(decimal(line_rate_hz(s) / 1e3, 6)),
+                      number_cell(decimal(vertical_rate_hz(s), 6)), text_cell(s.used_by),
+                      text_cell(s.source)});
+  }
+  return t;
+}
+
+struct Input {
+  std::string name;
+  std::vector<RunResult> runs;
+};
+
+// Reads and parses every file before anything is printed.
+bool read_inputs(const std::vector<std::string>& files, std::istream& in, std::ostream& err,
+                 std::vector<Input>& inputs) {
+  for (const std::string& file : files) {
+    std::ostringstream bytes;
+    std::string name = file == "-" ? "(standard input)" : file;
+    if (file == "-") {
+      bytes << in.rdbuf();
+    } else {
+      std::ifstream stream(file, std::ios::binary);
+      if (!stream || !(bytes << stream.rdbuf())) {
+        // An empty file reads as a failed insertion too; it is parsed below.
+        if (!stream.is_open()) {
+          err << "rastimer-report: " << file << ": cannot be read\n";
+          return false;
+        }
+      }
+    }
+    try {
+      inputs.push_back({name, parse_result_file(name, bytes.str())});
+    } catch (const ResultFileError& e) {
+      err << "rastimer-report: " << e.file;
+      if (e.line != 0) err << ":" << e.line;
+      err << ": " << e.what() << "\n";
+      return false;
+    }
+  }
+  return true;
+}
+
+int bad_option(std::ostream& err, const std::string& why) {
+  err << "rastimer-report: " << why << "\n" << USAGE;
+  return REPORT_BAD_OPTION;
+}
+
+}  // namespace
+
+int report_main(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                std::ostream& err) {
+  Format format = Format::text;
+  bool format_given = false;
+  bool compare = false;
+  bool catalogue = false;
+  std::vector<std::string> files;
+  bool options_done = false;
+  for (const std::string& arg : args) {
+    if (options_done || arg == "-" || arg.empty() || arg[0] != '-') {
+      files.push_back(arg);
+      continue;
+    }
+    Format f = format;
+    if (arg == "--") {
+      options_done = true;
+      continue;
+    } else if (arg == "--help") {
+      out << USAGE << "\n" << HELP;
+      return REPORT_OK;
+    } else if (arg == "--compare") {
+      compare = true;
+      continue;
+    } else if (arg == "--catalogue") {
+      catalogue = true;
+      continue;
+    } else if (arg == "--markdown") {
+      f = Format::markdown;
+    } else if (arg == "--csv") {
+      f = Format::csv;
+    } else if (arg == "--json") {
+      f = Format::json;
+    } else if (arg == "--text") {
+      f = Format::text;
+    } else {
+      return bad_option(err, "unknown option " + arg);
+    }
+    if (format_given && f != format) return bad_option(err, "one output format at a time");
+    format = f;
+    format_given = true;
+  }
+  if (compare && catalogue) return bad_option(err, "--compare and --catalogue exclude each other");
+  if (catalogue) {
+    if (!files.empty()) return bad_option(err, "--catalogue reads no file");
+    out << render(catalogue_table(standard_timings()), format);
+    return REPORT_OK;
+  }
+  if (compare && files.size() != 2) return bad_option(err, "--compare takes two files");
+  if (files.empty()) return bad_option(err, "no result file given (- reads standard input)");
+
+  std::vector<Input> inputs;
+  if (!read_inputs(files, in, err, inputs)) return REPORT_NOT_A_RESULT_FILE;
+  Table t;
+  if (compare) {
+    t = compare_table(inputs[0].runs, inputs[1].runs, inputs[0].name, inputs[1].name);
+  } else {
+    std::vector<RunResult> runs;
+    for (const Input& input : inputs) runs.insert(runs.end(), input.runs.begin(), input.runs.end());
+    t = report_table(runs, standard_timings(), inputs.size() > 1);
+  }
+  out << render(t, format);
+  return REPORT_OK;
+}

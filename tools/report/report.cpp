@@ -1,0 +1,237 @@
+#include "report.h"
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <optional>
+
+#include "matching.h"
+#include "text.h"
+
+namespace {
+
+constexpr double PPM = 1e6;
+constexpr const char* NO_MODE = "-";
+
+std::string mode_text(const RunResult& run) {
+  if (!run.mode) return NO_MODE;
+  char text[8];
+  std::snprintf(text, sizeof text, "%02X", *run.mode);
+  return text;
+}
+
+Cell printed_cell(const std::optional<Printed>& p) { return p ? number_cell(p->text) : missing_cell(); }
+
+std::string decimal(double v, int decimals) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.*f", decimals, v);
+  return text;
+}
+
+// Dots a line: exact for whole and half characters, two decimals otherwise.
+Cell dots_cell(const std::optional<CharsPerLine>& chars, unsigned dots) {
+  if (!chars || !std::isfinite(chars->value)) return chars ? text_cell(chars->text) : missing_cell();
+  double v = chars->value * dots;
+  if (v == std::floor(v)) return number_cell(decimal(v, 0));
+  if (v * 2 == std::floor(v * 2)) return number_cell(decimal(v, 1));
+  return number_cell(decimal(v, 2));
+}
+
+const char* interlace_text(ScanForm form) {
+  switch (form) {
+    case ScanForm::non_interlaced: return "no";
+    case ScanForm::interlaced: return "yes";
+    default: return "?";
+  }
+}
+
+const char* scan_form_name(ScanForm form) {
+  switch (form) {
+    case ScanForm::non_interlaced: return "non interlaced";
+    case ScanForm::interlaced: return "interlaced";
+    default: return "neither";
+  }
+}
+
+const char* verdict_name(Verdict v) {
+  switch (v) {
+    case Verdict::match: return "match";
+    case Verdict::no_match: return "no match";
+    case Verdict::incomplete: return "incomplete";
+    default: return "not measured";
+  }
+}
+
+std::string ppm_text(double ppm) { return concat(ppm >= 0 ? "+" : "", decimal(ppm, 1)); }
+
+Cell ppm_cell(std::optional<double> ppm) { return ppm ? number_cell(ppm_text(*ppm)) : missing_cell(); }
+
+// A difference in ppm of two printed values, when both are numbers.
+std::optional<double> difference_ppm(const std::optional<Printed>& a, const std::optional<Printed>& b) {
+  if (!a || !b || !std::isfinite(a->value) || !std::isfinite(b->value) || a->value == 0) {
+    return std::nullopt;
+  }
+  return (b->value / a->value - 1) * PPM;
+}
+
+std::string lines_text(const LinesPerFrame& lines) {
+  std::string count = std::to_string(lines.count);
+  switch (lines.form) {
+    case ScanForm::interlaced: return count + " interlaced";
+    case ScanForm::neither: return count + " (not whole)";
+    default: return count;
+  }
+}
+
+}  // namespace
+
+Table report_table(const std::vector<RunResult>& runs, const std::vector<StandardTiming>& catalogue,
+                   bool with_file) {
+  Table t;
+  t.json_name = "runs";
+  t.columns = {
+      {"file", "file", false, with_file, with_file},
+      {"mode", "mode", false, true, true},
+      {"line kHz", "line_khz", true, true, true},
+      {"frame Hz", "frame_hz", true, true, true},
+      {"char MHz", "char_mhz", true, true, true},
+      {"chars", "chars_per_line", true, true, true},
+      {"lines", "lines_per_frame", true, true, true},
+      {"interlace", "interlace", false, true, false},
+      {"scan", "scan", false, false, true},
+      {"dots/8", "dots_per_line_8", true, true, true},
+      {"dots/9", "dots_per_line_9", true, true, true},
+      {"standard", "standard_text", false, true, false},
+      {"verdict", "verdict", false, false, true},
+      {"standard", "standard", false, false, true},
+      {"distance", "distance", false, false, true},
+      {"char ppm", "char_clock_ppm", true, true, true},
+      {"also fits", "also_fits", false, false, true},
+      {"pixel clocks", "pixel_clocks", false, false, true},
+  };
+  // Footnotes for rows that several standards fit, one for each set of them.
+  std::map<std::string, std::string> footnote_of;
+  for (const RunResult& run : runs) {
+    Match m = match_run(run, catalogue);
+    std::string standard_text;
+    switch (m.verdict) {
+      case Verdict::match: standard_text = m.standard->name; break;
+      case Verdict::no_match:
+        standard_text = concat("no match (nearest ", m.standard->name, ": ", m.distance, ")");
+        break;
+      case Verdict::incomplete:
+        standard_text = m.distance.empty()
+                            ? concat("incomplete (fits so far: ", m.standard->name, ")")
+                            : concat("incomplete (nearest ", m.standard->name, ": ", m.distance, ")");
+        break;
+      default: standard_text = "not measured";
+    }
+    std::vector<std::string> also;
+    if (!m.also_fits.empty()) {
+      std::string note;
+      for (const StandardTiming* s : m.also_fits) {
+        also.push_back(s->name);
+        double apart = (char_clock_hz(*s) / char_clock_hz(*m.standard) - 1) * PPM;
+        note += concat(note.empty() ? "" : "; ", s->name, " (character clock ", ppm_text(apart),
+                       " ppm from ", m.standard->name, "'s)");
+      }
+      std::string marker = concat("[", std::string(1, char('a' + footnote_of.size())), "]");
+      auto [at, added] = footnote_of.try_emplace(note, marker);
+      if (added) t.notes.push_back(concat(at->second, " fits as well: ", note));
+      standard_text += concat(" ", at->second);
+    }
+    std::vector<std::string> pixels;
+    for (const PixelClock& p : run.pixel_clocks) {
+      pixels.push_back(concat(std::to_string(p.pixels_per_object), " pixels/object: ", p.mhz.text, " MHz"));
+    }
+    bool fits = m.verdict == Verdict::match;
+    t.rows.push_back({
+        text_cell(run.file),
+        run.mode ? text_cell(mode_text(run)) : missing_cell(),
+        printed_cell(run.line_khz),
+        printed_cell(run.frame_hz),
+        printed_cell(run.object_mhz),
+        run.chars ? number_cell(run.chars->text) : missing_cell(),
+        run.lines ? number_cell(std::to_string(run.lines->count)) : missing_cell(),
+        run.lines ? text_cell(interlace_text(run.lines->form)) : missing_cell(),
+        run.lines ? text_cell(scan_form_name(run.lines->form)) : missing_cell(),
+        dots_cell(run.chars, 8),
+        dots_cell(run.chars, 9),
+        text_cell(standard_text),
+        text_cell(verdict_name(m.verdict)),
+        m.standard ? text_cell(m.standard->name) : missing_cell(),
+        fits || m.standard == nullptr ? missing_cell() : text_cell(m.distance),
+        fits ? ppm_cell(m.clock_ppm) : missing_cell(),
+        list_cell(also),
+        list_cell(pixels),
+    });
+  }
+  return t;
+}
+
+Table compare_table(const std::vector<RunResult>& a, const std::vector<RunResult>& b,
+                    const std::string& name_a, const std::string& name_b) {
+  Table t;
+  t.json_name = "modes";
+  t.columns = {
+      {"mode", "mode", false, true, true},
+      {"line kHz A", "line_khz_a", true, true, true},
+      {"line kHz B", "line_khz_b", true, true, true},
+      {"ppm", "line_ppm", true, true, true},
+      {"frame Hz A", "frame_hz_a", true, true, true},
+      {"frame Hz B", "frame_hz_b", true, true, true},
+      {"ppm", "frame_ppm", true, true, true},
+      {"char MHz A", "char_mhz_a", true, true, true},
+      {"char MHz B", "char_mhz_b", true, true, true},
+      {"ppm", "char_ppm", true, true, true},
+      {"chars A", "chars_per_line_a", true, true, true},
+      {"chars B", "chars_per_line_b", true, true, true},
+      {"lines A", "lines_per_frame_a", true, true, true},
+      {"lines B", "lines_per_frame_b", true, true, true},
+  };
+  // The n-th run of each mode, in each file.
+  auto keyed = [](const std::vector<RunResult>& runs) {
+    std::map<std::pair<std::string, unsigned>, const RunResult*> out;
+    std::map<std::string, unsigned> seen;
+    for (const RunResult& r : runs) out[{mode_text(r), seen[mode_text(r)]++}] = &r;
+    return out;
+  };
+  auto in_a = keyed(a);
+  auto in_b = keyed(b);
+  auto only = [](const auto& here, const auto& there) {
+    std::string out;
+    for (const auto& [key, run] : here) {
+      if (!there.count(key)) out += concat(" ", key.first);
+    }
+    return out;
+  };
+  std::map<std::string, unsigned> seen;
+  for (const RunResult& ra : a) {
+    auto key = std::make_pair(mode_text(ra), seen[mode_text(ra)]++);
+    auto found = in_b.find(key);
+    if (found == in_b.end()) continue;
+    const RunResult& rb = *found->second;
+    auto chars = [](const RunResult& r) { return r.chars ? number_cell(r.chars->text) : missing_cell(); };
+    auto lines = [](const RunResult& r) {
+      if (!r.lines) return missing_cell();
+      return r.lines->form == ScanForm::non_interlaced ? number_cell(lines_text(*r.lines))
+                                                       : text_cell(lines_text(*r.lines));
+    };
+    t.rows.push_back({
+        ra.mode ? text_cell(mode_text(ra)) : missing_cell(),
+        printed_cell(ra.line_khz), printed_cell(rb.line_khz),
+        ppm_cell(difference_ppm(ra.line_khz, rb.line_khz)),
+        printed_cell(ra.frame_hz), printed_cell(rb.frame_hz),
+        ppm_cell(difference_ppm(ra.frame_hz, rb.frame_hz)),
+        printed_cell(ra.object_mhz), printed_cell(rb.object_mhz),
+        ppm_cell(difference_ppm(ra.object_mhz, rb.object_mhz)),
+        chars(ra), chars(rb), lines(ra), lines(rb),
+    });
+  }
+  t.notes.push_back(concat("A: ", name_a, "; B: ", name_b, "; ppm: (B - A) / A"));
+  std::string only_a = only(in_a, in_b);
+  std::string only_b = only(in_b, in_a);
+  if (!only_a.empty()) t.notes.push_back(concat("only in A:", only_a));
+  if (!only_b.empty()) t.notes.push_back(concat("only in B:", only_b));
+  return t;
+}
