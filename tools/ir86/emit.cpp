@@ -335,10 +335,10 @@ void FunctionEmitter::plan() {
   int32_t at = 4;
   for (const Parameter& p : f_.parameters) {
     Val v;
-    v.kind = Val::Kind::memory;
+    v.kind = p.byval ? Val::Kind::frame_address : Val::Kind::memory;
     v.offset = at;
     homes_[p.name] = v;
-    at += int32_t(words_of(*p.type)) * 2;
+    at += p.byval ? int32_t((size_of(*p.byval) + 1) / 2 * 2) : int32_t(words_of(*p.type)) * 2;
   }
   fixed_argument_bytes_ = at - 4;
 
@@ -999,6 +999,14 @@ void FunctionEmitter::emit_call(const Instruction& in) {
     unsigned width = width_of(*arg.type);
     unsigned words = words_of(*arg.type);
     const std::string& extension = in.argument_extension[i - 1];
+    if (in.argument_byval[i - 1]) {
+      // The structure's bytes, in whole words, are the argument.
+      int32_t bytes = int32_t((size_of(*in.argument_byval[i - 1]) + 1) / 2 * 2);
+      Address at = address(v);
+      for (int32_t w = bytes - 2; w >= 0; w -= 2) line("push word " + at.at(w));
+      pushed += bytes;
+      continue;
+    }
     pushed += int32_t(words) * 2;
     if (width <= 8 && !extension.empty() && v.kind != Val::Kind::constant) {
       load("ax", v, 0);
@@ -1136,6 +1144,43 @@ void FunctionEmitter::emit_intrinsic(const Instruction& in, const std::string& n
     place(first);
     load_all(val(in.operands[1]), words);
     place(done);
+    store_all(words);
+    return;
+  }
+  if (starts("llvm.fshl.")) {
+    // (a << k) | (b >> (width - k)): the top bits of b shifted in below a.
+    Val a = val(in.operands[1]);
+    Val b = val(in.operands[2]);
+    Val count = val(in.operands[3]);
+    if (count.kind != Val::Kind::constant) refuse("a funnel shift by a variable count");
+    unsigned k = unsigned(count.bits % width);
+    if (k == 0) {
+      load_all(a, words);
+    } else if (k == 1 && words > 1) {
+      // The top bit of b into the carry, then a through the carry: MOV keeps it.
+      load("ax", b, words - 1);
+      line("shl ax, 1");
+      load_all(a, words, true);
+      for (unsigned i = 0; i < words; ++i) line(std::string(i == 0 ? "rcl " : "rcl ") + REGISTER[i] + ", 1");
+    } else if (words == 1) {
+      load("ax", a, 0);
+      load("dx", b, 0);
+      line("mov cl, " + number(k));
+      line("shl ax, cl");
+      line("mov cl, " + number(width - k));
+      line("shr dx, cl");
+      line("or ax, dx");
+    } else {
+      Val shift = count;
+      shift.bits = k;
+      const std::string suffix = words == 2 ? "32" : "64";
+      emit_helper_call("ir86_shl" + suffix, a, shift, words, true);
+      store_all(words);
+      shift.bits = width - k;
+      emit_helper_call("ir86_lshr" + suffix, b, shift, words, true);
+      for (unsigned i = 0; i < words; ++i) line("or " + result_word(i) + ", " + REGISTER[i]);
+      return;
+    }
     store_all(words);
     return;
   }

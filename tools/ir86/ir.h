@@ -55,6 +55,7 @@ struct Instruction {
   std::vector<std::string> labels;  // br targets
   // call: the callee is operands[0]; argument attributes, one per argument
   std::vector<std::string> argument_extension;  // "zeroext", "signext" or ""
+  std::vector<TypeRef> argument_byval;          // the structure passed by value, or null
   bool is_volatile = false;
 };
 
@@ -67,6 +68,7 @@ struct Parameter {
   std::string name;
   TypeRef type;
   std::string extension;
+  TypeRef byval;  // a structure passed by value: its bytes are the argument
 };
 
 struct Function {

@@ -112,6 +112,7 @@ struct Cursor {
   size_t at = 0;
   int line;
   const std::string& text;
+  TypeRef byval = nullptr;  // set by a byval attribute
 
   const Token& peek(size_t ahead = 0) const {
     static const Token end{};
@@ -278,7 +279,13 @@ bool Cursor::skip_attribute() {
     expect(")");
     return true;
   }
-  if (is("byval") || is("inreg") || is("inalloca") || is("preallocated")) {
+  if (accept("byval")) {  // a copy of the structure is the argument itself
+    expect("(");
+    byval = type();
+    expect(")");
+    return true;
+  }
+  if (is("inreg") || is("inalloca") || is("preallocated")) {
     fail("attribute '" + peek().text + "'");
   }
   return false;
@@ -293,6 +300,7 @@ void Cursor::skip_attributes() {
 // "signext" or "" for the extension among them.
 std::string Cursor::extension_attributes() {
   std::string extension;
+  byval = nullptr;
   while (true) {
     if (is("zeroext") || is("signext")) extension = peek().text;
     if (!skip_attribute()) return extension;
@@ -498,6 +506,7 @@ Function parse_header(Cursor& c) {
       Parameter p;
       p.type = c.type();
       p.extension = c.extension_attributes();
+      p.byval = c.byval;
       Token n = c.next();
       if (n.kind != Token::Kind::local) c.fail("parameter without a name (run instnamer)");
       p.name = n.text;
@@ -640,6 +649,7 @@ Instruction parse_instruction(Cursor& c) {
     while (!c.accept(")")) {
       TypeRef at = c.type();
       in.argument_extension.push_back(c.extension_attributes());
+      in.argument_byval.push_back(c.byval);
       in.operands.push_back(c.value(at));
       c.accept(",");
     }

@@ -121,6 +121,11 @@ template <class T>
 }
 template <class T>
 [[gnu::noinline]] T op_shr(T a, uint8_t n) { return static_cast<T>(a >> n); }
+// The top bits of b shifted in below a: a funnel shift by a constant.
+template <class U, uint8_t K>
+[[gnu::noinline]] U op_funnel(U a, U b) {
+  return static_cast<U>(static_cast<U>(1u * a << K) | b >> (Traits<U>::bits - K));
+}
 template <class T>
 [[gnu::noinline]] T op_min(T a, T b) { return a < b ? a : b; }
 template <class T>
@@ -196,6 +201,10 @@ void unsigned_tables() {
   binary_table<T>("or", [](T a, T b) { return op_or<T>(a, b); }, false);
   binary_table<T>("xor", [](T a, T b) { return op_xor<T>(a, b); }, false);
   binary_table<T>("usat", [](T a, T b) { return op_saturating_sub<T>(a, b); }, false);
+  if (Traits<T>::bits >= 16) {
+    binary_table<T>("fsh1", [](T a, T b) { return op_funnel<T, 1>(a, b); }, false);
+    binary_table<T>("fsh7", [](T a, T b) { return op_funnel<T, 7>(a, b); }, false);
+  }
 }
 
 template <class T>
