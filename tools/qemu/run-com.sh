@@ -4,10 +4,12 @@
 #
 #   run-com.sh --com FILE --out DIR [--args TEXT] [--stdout file|device]
 #              [--keys TICK:WORD,...] [--mode HEX] [--runs N] [--cr0-em]
-#              [--timeout SECONDS]
+#              [--timeout SECONDS] [--trace]
 #
 # The options up to --cr0-em are those of build-image.sh. --timeout bounds the
-# wall time of the QEMU run (default 300 s).
+# wall time of the QEMU run (default 300 s). --trace has QEMU log each block
+# of instructions it translates, with linear addresses and bytes, to
+# DIR/in_asm (-d in_asm); the program's own lie from linear 0x20100 on.
 #
 # DIR receives:
 #   stdout   what the program wrote to handle 1 (COM1)
@@ -40,6 +42,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 out= timeout_s=300
 image_args=()
+trace_args=()
 
 usage() { awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0" >&2; exit 2; }
 
@@ -47,6 +50,7 @@ while [ $# -gt 0 ]; do
   case $1 in
     --out) out=$2; shift 2 ;;
     --timeout) timeout_s=$2; shift 2 ;;
+    --trace) trace=1; shift ;;
     --com | --args | --stdout | --keys | --mode | --runs)
       [ $# -ge 2 ] || usage
       image_args+=("$1" "$2"); shift 2 ;;
@@ -55,6 +59,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 [ -n "$out" ] || usage
+if [ "${trace:-0}" = 1 ]; then trace_args=(-d in_asm -D "$out/in_asm"); fi
 
 qemu=
 for candidate in qemu-system-i386 qemu-system-x86_64; do
@@ -66,7 +71,7 @@ if [ -z "$qemu" ]; then
 fi
 
 mkdir -p "$out"
-rm -f "$out"/{stdout,stderr,loader,status,qemu,disk.img,disk.img.inc}
+rm -f "$out"/{stdout,stderr,loader,status,qemu,in_asm,disk.img,disk.img.inc}
 "$here/build-image.sh" "${image_args[@]}" --image "$out/disk.img"
 
 set +e
@@ -79,6 +84,7 @@ timeout --kill-after=10 "$timeout_s" "$qemu" \
   -serial file:"$out/stdout" -serial file:"$out/loader" \
   -debugcon file:"$out/stderr" \
   -device isa-debug-exit,iobase=0xf4,iosize=0x04 \
+  "${trace_args[@]}" \
   </dev/null 2>"$out/qemu"
 rc=$?
 set -e
