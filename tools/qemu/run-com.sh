@@ -24,6 +24,7 @@
 #              125 QEMU ended without a status from the loader
 #              126 an x87 instruction with CR0.EM set (int 7; --cr0-em)
 #   qemu     QEMU's own messages
+#   in_asm   with --trace: each translated block, an instruction a line
 # The script's exit code is 0 when it could run QEMU at all, whatever the
 # program's status.
 #
