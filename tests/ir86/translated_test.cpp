@@ -58,5 +58,8 @@ TEST(translated_program, formatter_and_hex_conversion_print_the_hosts_bytes) {
   expect_hosts_bytes("runtime_cases");
 }
 
+// The extended-precision arithmetic on the fixed cases of its differential test.
+TEST(translated_program, extended_arithmetic_prints_the_hosts_bytes) { expect_hosts_bytes("extended_cases"); }
+
 // Arguments, results and kept registers between translated code and NASM.
 TEST(translated_program, calls_to_and_from_nasm_keep_the_conventions) { expect_hosts_bytes("conventions"); }
