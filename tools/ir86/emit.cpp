@@ -111,7 +111,11 @@ class FunctionEmitter {
   void line(const std::string& text) { out_ << "    " << text << "\n"; }
   std::string new_label() { return ".@" + std::to_string(++label_count_); }
   void place(const std::string& label) { out_ << label << ":\n"; }
-  static std::string block_label(const std::string& name) { return "." + nasm_name(name); }
+  static std::string block_label(const std::string& name) {
+    std::string label = nasm_name(name);
+    label.insert(0, 1, '.');  // GCC 12 misreads "." + a string at -O2 as an overlapping copy
+    return label;
+  }
   void use_helper(const std::string& name) { helpers_.insert(name); }
 
   Val val(const Operand& o) {

@@ -765,7 +765,7 @@ uint32_t size_of(const Type& t) {
 
 uint32_t field_offset(const Type& t, uint64_t index) {
   uint32_t at = 0;
-  for (uint64_t i = 0; i <= index && i < t.fields.size(); ++i) {
+  for (size_t i = 0; i < t.fields.size(); ++i) {
     uint32_t a = t.packed ? 1 : align_of(*t.fields[i]);
     at = (at + a - 1) / a * a;
     if (i == index) return at;
