@@ -39,8 +39,8 @@
 // every value and every alloca at a fixed negative offset. A value of i1 is
 // kept as 0 or 1 in the low byte of its slot, a value of i8 in the low byte
 // with the high byte undefined; wider values fill their words. Values that
-// are only another view of the same bits (bitcast, freeze, ptrtoint and
-// inttoptr of the same width, trunc to 8 bits or more, getelementptr with
+// are only another view of the same bits (bitcast, freeze, ptrtoint to 16
+// bits, trunc to 8 bits or more, getelementptr with
 // constant indices off an alloca or a global) take no slot and no code.
 #include <algorithm>
 #include <functional>
@@ -295,7 +295,6 @@ bool is_alias_cast(const Instruction& in) {
   const Type& to = *in.type;
   if (o == "trunc") return width_of(to) >= 8;
   if (o == "ptrtoint") return width_of(to) <= 16;
-  if (o == "inttoptr") return true;  // the low word of any integer
   (void)from;
   return false;
 }
@@ -559,8 +558,8 @@ void FunctionEmitter::emit_instruction(const Instruction& in, const Instruction*
     emit_return(in);
   } else if (o == "va_arg") {
     emit_va_arg(in);
-  } else if (o == "zext" || o == "sext" || o == "trunc" || o == "ptrtoint" || o == "inttoptr" ||
-             o == "bitcast" || o == "freeze") {
+  } else if (o == "zext" || o == "sext" || o == "trunc" || o == "ptrtoint" || o == "bitcast" ||
+             o == "freeze") {
     emit_cast(in);
   } else {
     emit_binary(in);
@@ -905,8 +904,7 @@ void FunctionEmitter::emit_cast(const Instruction& in) {
     store_all(1);
     return;
   }
-  if (o == "bitcast" || o == "freeze" || o == "inttoptr" ||
-      (o == "ptrtoint" && to_words == 1)) {
+  if (o == "bitcast" || o == "freeze" || (o == "ptrtoint" && to_words == 1)) {
     load_all(v, std::min(from_words, to_words));
     store_all(to_words);
     return;
@@ -1075,13 +1073,6 @@ void FunctionEmitter::emit_intrinsic(const Instruction& in, const std::string& n
     line("mov word " + at.at(0) + ", ax");
     return;
   }
-  if (starts("llvm.va_copy")) {
-    Address from = address(val(in.operands[2]));
-    line("mov ax, word " + from.at(0));
-    Address to = address(val(in.operands[1]));
-    line("mov word " + to.at(0) + ", ax");
-    return;
-  }
   if (starts("llvm.memcpy.") || starts("llvm.memset.")) {
     bool copy = starts("llvm.memcpy.");
     line("push di");
@@ -1096,14 +1087,6 @@ void FunctionEmitter::emit_intrinsic(const Instruction& in, const std::string& n
     line(copy ? "rep movsb" : "rep stosb");
     if (copy) line("pop si");
     line("pop di");
-    return;
-  }
-  if (starts("llvm.memmove.")) {
-    use_helper("ir86_memmove");
-    load("cx", val(in.operands[3]), 0);
-    load("dx", val(in.operands[2]), 0);
-    load("ax", val(in.operands[1]), 0);
-    line("call ir86_memmove");
     return;
   }
   unsigned words = words_of(*in.type);
@@ -1133,20 +1116,6 @@ void FunctionEmitter::emit_intrinsic(const Instruction& in, const std::string& n
     std::string done = new_label();
     line("jns " + done);
     negate_registers(words, width);
-    place(done);
-    store_all(words);
-    return;
-  }
-  if (starts("llvm.umin.") || starts("llvm.umax.") || starts("llvm.smin.") || starts("llvm.smax.")) {
-    std::string predicate = std::string(name.substr(5, 1)) + (name.substr(6, 3) == "min" ? "lt" : "gt");
-    std::string cc = emit_compare(predicate, in.operands[1], in.operands[2]);
-    std::string first = new_label();
-    std::string done = new_label();
-    line("j" + cc + " " + first);
-    load_all(val(in.operands[2]), words);
-    line("jmp short " + done);
-    place(first);
-    load_all(val(in.operands[1]), words);
     place(done);
     store_all(words);
     return;

@@ -569,29 +569,3 @@ ir86_ashr64:
     pop bp
     ret 10
 %endif
-
-%ifdef USES_ir86_memmove
-; Copies CX bytes from DX to AX, correct when the blocks overlap: backward
-; when the destination lies above the source.
-ir86_memmove:
-    push si
-    push di
-    mov di, ax
-    mov si, dx
-    cmp di, si
-    jbe .forward
-    add si, cx
-    dec si
-    add di, cx
-    dec di
-    std
-    rep movsb
-    cld
-    jmp .done
-.forward:
-    rep movsb
-.done:
-    pop di
-    pop si
-    ret
-%endif

@@ -385,14 +385,13 @@ Operand Cursor::value(const TypeRef& value_type) {
       base.type = value_type;
       return base;
     }
-    if (t.text == "bitcast" || t.text == "ptrtoint" || t.text == "inttoptr" || t.text == "addrspacecast") {
+    if (t.text == "bitcast") {
       expect("(");
       TypeRef from = type();
       Operand inner = value(from);
       expect("to");
       type();
       expect(")");
-      if (t.text == "ptrtoint" && words_of(*value_type) > 1) fail("ptrtoint constant wider than a pointer");
       inner.type = value_type;
       return inner;
     }
@@ -519,7 +518,7 @@ Function parse_header(Cursor& c) {
 
 const char* const BINARY[] = {"add", "sub", "mul", "udiv", "sdiv", "urem", "srem",
                               "and", "or",  "xor", "shl",  "lshr", "ashr"};
-const char* const CASTS[] = {"zext", "sext", "trunc", "bitcast", "ptrtoint", "inttoptr"};
+const char* const CASTS[] = {"zext", "sext", "trunc", "bitcast", "ptrtoint"};
 
 bool one_of(const std::string& word, const char* const* list, size_t count) {
   for (size_t i = 0; i < count; ++i) {
