@@ -41,6 +41,7 @@ RunOutput run_com(const ComRun& run, const std::string& name) {
   if (!run.args.empty()) command += " --args " + shell_quoted(run.args);
   if (!run.keys.empty()) command += " --keys " + shell_quoted(run.keys);
   if (!run.mode.empty()) command += " --mode " + shell_quoted(run.mode);
+  if (run.trace) command += " --trace";
   if (run.cr0_em) command += " --cr0-em";
 
   RunOutput output;

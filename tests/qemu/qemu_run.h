@@ -15,6 +15,7 @@ struct ComRun {
   std::string keys{};                // "TICK:WORD,...", typed by the loader
   std::string mode{};                // BIOS video mode set first, hexadecimal
   int runs = 1;
+  bool trace = false;                // QEMU logs the instructions it translates (in_asm)
   bool cr0_em = false;  // every x87 instruction faults, as with no coprocessor
   int timeout_seconds = 60;  // wall time: ample for the small test programs
 };

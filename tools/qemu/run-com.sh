@@ -5,7 +5,7 @@
 #   run-com.sh --com FILE --out DIR [--vga precise|dumb|cirrus] [--windows]
 #              [--args TEXT] [--stdout file|device]
 #              [--keys TICK:WORD,...] [--mode HEX] [--runs N] [--cr0-em]
-#              [--timeout SECONDS]
+#              [--timeout SECONDS] [--trace]
 #
 # --windows and the options from --args to --cr0-em are those of
 # build-image.sh. --vga chooses the VGA: QEMU's standard VGA with its precise
@@ -13,6 +13,9 @@
 # whose status bits flip at every read), or the Cirrus VGA, which has no
 # precise model. --timeout bounds the wall time of the QEMU run (default
 # 300 s).
+# --trace has QEMU log each block of instructions it translates, with linear
+# addresses and bytes, to DIR/in_asm (-d in_asm); the program's own lie from
+# linear 0x20100 on.
 #
 # DIR receives:
 #   stdout   what the program wrote to handle 1 (COM1)
@@ -27,6 +30,7 @@
 #              125 QEMU ended without a status from the loader
 #              126 an x87 instruction with CR0.EM set (int 7; --cr0-em)
 #   qemu     QEMU's own messages
+#   in_asm   with --trace: each translated block, an instruction a line
 # The script's exit code is 0 when it could run QEMU at all, whatever the
 # program's status.
 #
@@ -45,6 +49,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 out= timeout_s=300 vga=(-vga std,retrace=precise)
 image_args=()
+trace_args=()
 
 usage() { awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0" >&2; exit 2; }
 
@@ -62,6 +67,7 @@ while [ $# -gt 0 ]; do
       esac
       shift 2 ;;
     --windows) image_args+=("$1"); shift ;;
+    --trace) trace=1; shift ;;
     --com | --args | --stdout | --keys | --mode | --runs)
       [ $# -ge 2 ] || usage
       image_args+=("$1" "$2"); shift 2 ;;
@@ -70,6 +76,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 [ -n "$out" ] || usage
+if [ "${trace:-0}" = 1 ]; then trace_args=(-d in_asm -D "$out/in_asm"); fi
 
 qemu=
 for candidate in qemu-system-i386 qemu-system-x86_64; do
@@ -81,7 +88,7 @@ if [ -z "$qemu" ]; then
 fi
 
 mkdir -p "$out"
-rm -f "$out"/{stdout,stderr,loader,status,qemu,disk.img,disk.img.inc}
+rm -f "$out"/{stdout,stderr,loader,status,qemu,in_asm,disk.img,disk.img.inc}
 "$here/build-image.sh" "${image_args[@]}" --image "$out/disk.img"
 
 set +e
@@ -94,6 +101,7 @@ timeout --kill-after=10 "$timeout_s" "$qemu" \
   -serial file:"$out/stdout" -serial file:"$out/loader" \
   -debugcon file:"$out/stderr" \
   -device isa-debug-exit,iobase=0xf4,iosize=0x04 \
+  "${trace_args[@]}" \
   </dev/null 2>"$out/qemu"
 rc=$?
 set -e

@@ -1,0 +1,65 @@
+// Test programs translated for the 8086 and run on QEMU with our loader:
+// their standard output must be the host build's, byte for byte.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "qemu_run.h"
+
+namespace {
+
+// Wall time for one QEMU run: each program takes about a second alone, and
+// a wrongly translated loop may never end.
+constexpr int RUN_TIMEOUT_SECONDS = 180;
+
+std::string host_output(const std::string& name) {
+  const std::string command = std::string(HOST_PROGRAM_DIR) + "/ir86_" + name + "_host";
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char block[4096];
+  for (size_t n; (n = fread(block, 1, sizeof block, pipe)) > 0;) out.append(block, n);
+  EXPECT_EQ(pclose(pipe), 0) << command;
+  return out;
+}
+
+// Runs the translated program and compares it with the host's, line by line
+// so that a failure names the table that differs.
+void expect_hosts_bytes(const std::string& name) {
+  const std::string expected = host_output(name);
+  ASSERT_FALSE(expected.empty());
+  ComRun run;
+  run.com = std::string(TEST_COM_DIR) + "/" + name + ".com";
+  run.stdout_kind = "file";
+  run.timeout_seconds = RUN_TIMEOUT_SECONDS;
+  const RunOutput output = run_com(run, name);
+  EXPECT_EQ(output.status, 0);
+  const std::vector<std::string> want = lines_of(expected);
+  const std::vector<std::string> got = lines_of(output.out);
+  for (size_t i = 0; i < want.size() && i < got.size(); ++i) {
+    if (want[i] != got[i]) {
+      ADD_FAILURE() << "line " << i + 1 << " differs:\n  host: " << want[i] << "\n  8086: " << got[i];
+      return;
+    }
+  }
+  EXPECT_EQ(got.size(), want.size());
+  EXPECT_TRUE(output.out == expected);
+}
+
+}  // namespace
+
+TEST(translated_program, integer_operations_print_the_hosts_bytes) { expect_hosts_bytes("integer_ops"); }
+
+// The formatter on the values and formats of its host tests, and the
+// hexadecimal conversion on its cases.
+TEST(translated_program, formatter_and_hex_conversion_print_the_hosts_bytes) {
+  expect_hosts_bytes("runtime_cases");
+}
+
+// The extended-precision arithmetic on the fixed cases of its differential test.
+TEST(translated_program, extended_arithmetic_prints_the_hosts_bytes) { expect_hosts_bytes("extended_cases"); }
+
+// Arguments, results and kept registers between translated code and NASM.
+TEST(translated_program, calls_to_and_from_nasm_keep_the_conventions) { expect_hosts_bytes("conventions"); }

@@ -1,0 +1,85 @@
+// The translator refuses what it does not handle, naming the instruction and
+// its line, so that a later change to the program cannot be translated
+// wrongly in silence.
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Translation {
+  int status = -1;
+  std::string messages;
+};
+
+Translation translate(const std::string& name, const std::string& ir) {
+  std::filesystem::create_directories(IR86_WORK_DIR);
+  const std::string base = std::string(IR86_WORK_DIR) + "/" + name;
+  std::ofstream(base + ".ll") << ir;
+  const std::string command = std::string(IR86_PROGRAM) + " " + base + ".ll -o " + base + ".asm 2>" + base + ".err";
+  Translation t;
+  int raw = std::system(command.c_str());
+  t.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  std::ifstream err(base + ".err");
+  std::ostringstream text;
+  text << err.rdbuf();
+  t.messages = text.str();
+  return t;
+}
+
+// A function whose fourth line is `body`.
+std::string function_with(const std::string& body) {
+  return "target datalayout = \"e-m:e-p:16:16-i32:16-i64:16-f32:16-f64:16-a:8-n8:16-S16\"\n"
+         "define i16 @f(i16 %a, i16 %b) {\n"
+         "bb:\n" +
+         body +
+         "\n"
+         "  ret i16 %a\n"
+         "}\n";
+}
+
+struct Refused {
+  const char* name;
+  const char* line;      // the fourth line of the function
+  const char* named;     // what the message must name
+};
+
+const Refused REFUSED[] = {
+    {"float_add", "  %c = fadd double 1.0, 2.0", "fadd"},
+    {"phi", "  %c = phi i16 [ 0, %bb ]", "phi"},
+    {"switch", "  switch i16 %a, label %bb [ i16 0, label %bb ]", "switch"},
+    {"odd_width", "  %c = add i24 1, 2", "i24"},
+    {"intrinsic", "  %c = call i16 @llvm.ctpop.i16(i16 %a)", "llvm.ctpop.i16"},
+    {"inline_assembly", "  call void asm sideeffect \"cli\", \"\"()", "inline assembly"},
+    {"signed_byte_division", "  %c = sdiv i8 1, 2", "'sdiv' of i8"},
+    {"boolean_sum", "  %c = add i1 true, true", "'add' of i1"},
+    {"ordered_boolean_compare", "  %c = icmp slt i1 true, false", "ordered compare of i1"},
+};
+
+}  // namespace
+
+TEST(ir86, refuses_what_it_does_not_handle_with_its_name_and_line) {
+  for (const Refused& r : REFUSED) {
+    Translation t = translate(r.name, function_with(r.line));
+    EXPECT_EQ(t.status, 1) << r.name;
+    EXPECT_NE(t.messages.find(r.named), std::string::npos) << r.name << ": " << t.messages;
+    EXPECT_NE(t.messages.find("line 4"), std::string::npos) << r.name << ": " << t.messages;
+  }
+}
+
+TEST(ir86, translates_a_function_it_handles) {
+  Translation t = translate("plain", function_with("  %c = add i16 %a, %b"));
+  EXPECT_EQ(t.status, 0) << t.messages;
+  std::ifstream in(std::string(IR86_WORK_DIR) + "/plain.asm");
+  std::ostringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("\nf:\n"), std::string::npos);
+  EXPECT_NE(text.str().find("cpu 8086"), std::string::npos);
+}

@@ -1,0 +1,1250 @@
+// The code generator: naive 8086 code for each instruction, every value in a
+// stack slot off BP, operands through AX, DX, CX and BX.
+//
+// The conventions it shares with the hand-written platform code:
+//
+// - Tiny model: one segment, CS = DS = ES = SS; near 16-bit pointers; the .COM
+//   image starts at offset 0x100. The whole image is assembled by NASM
+//   (`nasm -f bin`, `cpu 8086` in every file) from one top file that sets
+//   `org 0x100` and includes, in this order, the startup, the platform body
+//   and the translated program. Sections: `.text` (code, startup first),
+//   `.data` (initialised data and constants), `.bss` (zeroed storage,
+//   `nobits`; the startup zeroes it and puts the stack at the top of the
+//   64 KiB segment; it refuses to run, with a message on standard error and
+//   status 4, if DOS gave less memory than the image, BSS and a stack of at
+//   least 4 KiB need).
+// - Symbols: the IR's own names (C++ mangled names as clang's msp430 target
+//   makes them, e.g. `_Z7port_inj` for `port_in(uint16_t)`, since `uint16_t`
+//   is `unsigned int` there); the translator prefixes nothing. Local labels of
+//   a function are NASM local labels (`.name`). Names with characters NASM
+//   does not take are rewritten by one documented rule (nasm_name in ir.h).
+// - Calls: arguments pushed right to left; each argument takes its size
+//   rounded up to whole 16-bit words (i1 and i8 in the low byte of a word,
+//   zero- or sign-extended to 16 bits as the IR's zeroext/signext says, else
+//   the high byte undefined); a multi-word value lies little-endian in memory
+//   (low word at the lower address), so after the CALL the first argument is
+//   at [SP+2]. The caller removes the arguments. Results: i1, i8, i16 and
+//   pointers in AX (i1 and i8 zero- or sign-extended to AX as the IR's
+//   attribute says, else AH undefined); i32 in DX:AX (DX high); i64 in
+//   BX:CX:DX:AX (AX lowest word, BX highest); larger results through the IR's
+//   sret pointer. The callee preserves BP, SI, DI, SP, DS, ES, SS and a clear
+//   direction flag; AX, BX, CX, DX and the other flags are scratch. Variadic
+//   functions: the same, every variadic argument as its promoted type in
+//   whole words; `va_list` is a near pointer to the next argument.
+// - Every instruction is an 8086 instruction: no 66h/67h prefixes, no 0Fh
+//   opcodes, none of 60h-6Fh, C0h, C1h, C8h, C9h, no shifts by an immediate
+//   other than 1 (shift by CL), no PUSH immediate, no IMUL with immediate.
+//
+// Within a function: BP is the frame pointer; arguments lie at [BP+4] and up,
+// every value and every alloca at a fixed negative offset. A value of i1 is
+// kept as 0 or 1 in the low byte of its slot, a value of i8 in the low byte
+// with the high byte undefined; wider values fill their words. Values that
+// are only another view of the same bits (bitcast, freeze, ptrtoint to 16
+// bits, trunc to 8 bits or more, getelementptr with
+// constant indices off an alloca or a global) take no slot and no code.
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <sstream>
+
+#include "ir.h"
+#include "peephole.h"
+
+namespace ir86 {
+
+namespace {
+
+// Where a value's bits are, or what they are.
+struct Val {
+  enum class Kind { constant, memory, frame_address, global_address, undefined };
+  Kind kind = Kind::undefined;
+  uint64_t bits = 0;   // constant
+  int32_t offset = 0;  // memory: off BP or the symbol; frame_address: BP + offset; global: byte offset
+  std::string symbol;  // global_address, or the global whose bytes hold a memory value
+};
+
+const char* const REGISTER[4] = {"ax", "dx", "cx", "bx"};  // word i of a value in registers
+
+unsigned width_of(const Type& t) {
+  if (t.kind == Type::Kind::integer) return t.bits;
+  return words_of(t) * 16;
+}
+
+std::string number(int64_t v) { return std::to_string(v); }
+
+std::string signed_offset(int32_t v) { return v < 0 ? "-" + number(-int64_t(v)) : "+" + number(v); }
+
+std::string hex16(uint64_t v) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string s = "0x";
+  for (int shift = 12; shift >= 0; shift -= 4) s += digits[(v >> shift) & 15];
+  return s;
+}
+
+class FunctionEmitter {
+ public:
+  FunctionEmitter(const Function& f, std::ostringstream& module, std::set<std::string>& helpers)
+      : f_(f), module_(module), helpers_(helpers) {}
+
+  void emit();
+
+ private:
+  const Function& f_;
+  std::ostringstream& module_;
+  std::ostringstream out_;
+  std::set<std::string>& helpers_;
+  std::map<std::string, Val> homes_;
+  std::map<std::string, int> uses_;
+  std::set<std::string> views_;  // results that are another value's bits: no code
+  std::map<std::string, TypeRef> value_types_;
+  std::set<std::string> temporary_words_;  // "[bp-N]" of the slots used in one block only
+  int32_t frame_ = 0;
+  int32_t fixed_argument_bytes_ = 0;
+  int label_count_ = 0;
+  const Instruction* current_ = nullptr;
+  bool discarding_ = false;  // translating an unused value only to refuse what is not handled
+
+  [[noreturn]] void refuse(const std::string& what) const {
+    throw Refusal("line " + std::to_string(current_->line) + ": " + what + ": " + current_->text);
+  }
+
+  void line(const std::string& text) { out_ << "    " << text << "\n"; }
+  std::string new_label() { return ".@" + std::to_string(++label_count_); }
+  void place(const std::string& label) { out_ << label << ":\n"; }
+  static std::string block_label(const std::string& name) {
+    std::string label = nasm_name(name);
+    label.insert(0, 1, '.');  // GCC 12 misreads "." + a string at -O2 as an overlapping copy
+    return label;
+  }
+  void use_helper(const std::string& name) { helpers_.insert(name); }
+
+  Val val(const Operand& o) {
+    Val v;
+    switch (o.kind) {
+      case Operand::Kind::constant:
+        v.kind = Val::Kind::constant;
+        v.bits = o.value;
+        return v;
+      case Operand::Kind::global_address:
+        v.kind = Val::Kind::global_address;
+        v.symbol = nasm_name(o.name);
+        v.offset = o.offset;
+        return v;
+      case Operand::Kind::undefined:
+        return v;
+      case Operand::Kind::local: {
+        auto found = homes_.find(o.name);
+        if (found == homes_.end()) refuse("value %" + o.name + " used before it is defined");
+        return found->second;
+      }
+    }
+    return v;
+  }
+
+  static std::string memory(int32_t offset) { return "[bp" + signed_offset(offset) + "]"; }
+  // The memory that holds a value: a slot off BP, or a global's bytes.
+  static std::string held(const Val& v, int32_t extra = 0) {
+    return "[" + (v.symbol.empty() ? std::string("bp") : v.symbol) + signed_offset(v.offset + extra) + "]";
+  }
+  std::string result_word(unsigned i) const {
+    if (discarding_) return "word [bp]";
+    return "word " + memory(homes_.at(current_->result).offset + 2 * int32_t(i));
+  }
+
+  // Loads word i of v into reg. keep_flags: only MOV and LEA, which leave
+  // the flags as they are.
+  void load(const char* reg, const Val& v, unsigned i, bool keep_flags = false) {
+    switch (v.kind) {
+      case Val::Kind::constant: {
+        uint64_t w = (v.bits >> (16 * i)) & 0xFFFF;
+        if (w == 0 && !keep_flags) {
+          line(std::string("xor ") + reg + ", " + reg);
+        } else {
+          line(std::string("mov ") + reg + ", " + hex16(w));
+        }
+        return;
+      }
+      case Val::Kind::memory:
+        line(std::string("mov ") + reg + ", " + held(v, 2 * int32_t(i)));
+        return;
+      case Val::Kind::frame_address:
+        if (i == 0) {
+          line(std::string("lea ") + reg + ", " + memory(v.offset));
+        } else {
+          load(reg, Val{Val::Kind::constant, 0, 0, {}}, i, keep_flags);
+        }
+        return;
+      case Val::Kind::global_address:
+        if (i == 0) {
+          line(std::string("mov ") + reg + ", " + v.symbol + signed_offset(v.offset));
+        } else {
+          load(reg, Val{Val::Kind::constant, 0, 0, {}}, i, keep_flags);
+        }
+        return;
+      case Val::Kind::undefined:
+        return;
+    }
+  }
+
+  void load_all(const Val& v, unsigned words, bool keep_flags = false) {
+    // BX last: it may be needed to reach nothing here, but keep the order fixed.
+    for (unsigned i = 0; i < words; ++i) load(REGISTER[i], v, i, keep_flags);
+  }
+
+  void store_all(unsigned words) {
+    if (current_->result.empty() || (homes_.count(current_->result) == 0 && !discarding_)) return;
+    for (unsigned i = 0; i < words; ++i) line("mov " + result_word(i) + ", " + REGISTER[i]);
+  }
+
+  // Word i of v as the source operand of an ALU instruction; CX is used for
+  // an address off BP, which no instruction takes as an immediate.
+  std::string source(const Val& v, unsigned i, const char* scratch = "cx") {
+    switch (v.kind) {
+      case Val::Kind::constant:
+        return hex16(v.bits >> (16 * i));
+      case Val::Kind::memory:
+        return "word " + held(v, 2 * int32_t(i));
+      case Val::Kind::global_address:
+        return i == 0 ? v.symbol + signed_offset(v.offset) : "0";
+      case Val::Kind::frame_address:
+        if (i != 0) return "0";
+        load(scratch, v, 0);
+        return scratch;
+      case Val::Kind::undefined:
+        return "0";
+    }
+    return "0";
+  }
+
+  std::string source_byte(const Val& v) {
+    switch (v.kind) {
+      case Val::Kind::constant:
+        return number(int64_t(v.bits & 0xFF));
+      case Val::Kind::memory:
+        return "byte " + held(v);
+      case Val::Kind::undefined:
+        return "0";
+      default:
+        refuse("an address as an 8-bit value");
+    }
+  }
+
+  // A memory operand at a pointer: BP, a symbol, BX (a pointer held in a slot,
+  // loaded first) or an absolute address, plus a byte offset.
+  struct Address {
+    std::string base;
+    int32_t offset;
+    std::string at(int32_t extra) const {
+      if (base.empty()) return "[" + number(int64_t(uint32_t(offset + extra) & 0xFFFF)) + "]";
+      return "[" + base + signed_offset(offset + extra) + "]";
+    }
+  };
+
+  Address address(const Val& v) {
+    switch (v.kind) {
+      case Val::Kind::frame_address:
+        return {"bp", v.offset};
+      case Val::Kind::global_address:
+        return {v.symbol, v.offset};
+      case Val::Kind::memory:
+        line("mov bx, " + held(v));
+        return {"bx", 0};
+      case Val::Kind::constant:
+        return {"", int32_t(v.bits & 0xFFFF)};
+      case Val::Kind::undefined:
+        refuse("an access through an undefined pointer");
+    }
+    return {};
+  }
+
+  void plan();
+  void emit_instruction(const Instruction& in, const Instruction* next, const std::string& next_label,
+                        bool& skip_next);
+  void emit_binary(const Instruction& in);
+  void emit_helper_call(const std::string& name, const Val& a, const Val& b, unsigned words,
+                        bool shift);
+  std::string emit_compare(std::string predicate, const Operand& a, const Operand& b);
+  void emit_icmp(const Instruction& in);
+  void emit_cast(const Instruction& in);
+  void emit_select(const Instruction& in, const Instruction* compare);
+  void emit_branch(const Instruction& in, const std::string& next_label, const Instruction* compare);
+  void emit_getelementptr(const Instruction& in);
+  void emit_call(const Instruction& in);
+  void emit_intrinsic(const Instruction& in, const std::string& name);
+  void emit_load(const Instruction& in);
+  void emit_store(const Instruction& in);
+  void emit_va_arg(const Instruction& in);
+  void emit_return(const Instruction& in);
+  void negate_registers(unsigned words, unsigned width);
+  void zero_extend_registers(unsigned from_width, unsigned to_words);
+  void sign_extend_registers(unsigned from_width, unsigned to_words);
+};
+
+// Integers of the widths the program uses, pointers, and float/double bits.
+void check_width(const Type& t, const std::function<void(const std::string&)>& refuse) {
+  if (t.kind != Type::Kind::integer) return;
+  if (t.bits != 1 && t.bits != 8 && t.bits != 16 && t.bits != 32 && t.bits != 64) {
+    refuse("integer width i" + std::to_string(t.bits));
+  }
+}
+
+bool is_alias_cast(const Instruction& in) {
+  const std::string& o = in.opcode;
+  if (o == "bitcast" || o == "freeze") return true;
+  const Type& from = *in.operands[0].type;
+  const Type& to = *in.type;
+  if (o == "trunc") return width_of(to) >= 8;
+  if (o == "ptrtoint") return width_of(to) <= 16;
+  (void)from;
+  return false;
+}
+
+bool has_side_effects(const Instruction& in) {
+  const std::string& o = in.opcode;
+  return o == "store" || o == "call" || o == "br" || o == "ret" || o == "unreachable" ||
+         o == "va_arg" || (o == "load" && in.is_volatile);
+}
+
+void FunctionEmitter::plan() {
+  for (const Block& b : f_.blocks) {
+    for (const Instruction& in : b.instructions) {
+      for (const Operand& o : in.operands) {
+        if (o.kind == Operand::Kind::local) ++uses_[o.name];
+      }
+    }
+  }
+  // After reg2mem a value is mostly used in its own block only: such values
+  // share their slots with those of other blocks.
+  std::map<std::string, size_t> defined_in;
+  std::set<std::string> crosses_blocks;
+  for (size_t bi = 0; bi < f_.blocks.size(); ++bi) {
+    for (const Instruction& in : f_.blocks[bi].instructions) {
+      if (!in.result.empty()) defined_in[in.result] = bi;
+    }
+  }
+  for (size_t bi = 0; bi < f_.blocks.size(); ++bi) {
+    for (const Instruction& in : f_.blocks[bi].instructions) {
+      for (const Operand& o : in.operands) {
+        if (o.kind == Operand::Kind::local && defined_in.count(o.name) != 0 && defined_in[o.name] != bi) {
+          crosses_blocks.insert(o.name);
+        }
+      }
+    }
+  }
+  constexpr int32_t TEMPORARY = 1 << 20;  // offsets of block slots until they are placed
+  std::vector<std::vector<uint32_t>> temporaries(f_.blocks.size());
+  std::vector<std::pair<size_t, size_t>> temporary_at;  // block, index
+
+  int32_t at = 4;
+  for (const Parameter& p : f_.parameters) {
+    Val v;
+    v.kind = p.byval ? Val::Kind::frame_address : Val::Kind::memory;
+    v.offset = at;
+    homes_[p.name] = v;
+    at += p.byval ? int32_t((size_of(*p.byval) + 1) / 2 * 2) : int32_t(words_of(*p.type)) * 2;
+  }
+  fixed_argument_bytes_ = at - 4;
+
+  auto allocate = [&](uint32_t bytes) {
+    frame_ += int32_t((bytes + 1) / 2 * 2);
+    return -frame_;
+  };
+  for (size_t bi = 0; bi < f_.blocks.size(); ++bi) {
+    const std::vector<Instruction>& block = f_.blocks[bi].instructions;
+    for (size_t ii = 0; ii < block.size(); ++ii) {
+      const Instruction& in = block[ii];
+      current_ = &in;
+      if (in.result.empty()) continue;
+      if (in.opcode == "alloca") {
+        Val v;
+        v.kind = Val::Kind::frame_address;
+        v.offset = allocate(size_of(*in.source_type));
+        homes_[in.result] = v;
+        continue;
+      }
+      if (uses_[in.result] == 0 && !has_side_effects(in)) continue;
+      bool aliased = false;
+      if (in.opcode == "load" && !in.is_volatile && crosses_blocks.count(in.result) == 0) {
+        // A load from a fixed place whose uses all come before anything
+        // could write there: the uses read that place themselves.
+        Val p = in.operands[0].kind == Operand::Kind::local && homes_.count(in.operands[0].name) == 0
+                    ? Val{}
+                    : val(in.operands[0]);
+        if (p.kind == Val::Kind::frame_address || p.kind == Val::Kind::global_address) {
+          size_t last_use = ii;
+          for (size_t k = ii + 1; k < block.size(); ++k) {
+            for (const Operand& o : block[k].operands) {
+              if (o.kind == Operand::Kind::local && o.name == in.result) last_use = k;
+            }
+          }
+          bool written = false;
+          for (size_t k = ii + 1; k < last_use; ++k) written = written || has_side_effects(block[k]);
+          if (!written) {
+            Val v;
+            v.kind = Val::Kind::memory;
+            v.offset = p.offset;
+            if (p.kind == Val::Kind::global_address) v.symbol = p.symbol;
+            homes_[in.result] = v;
+            aliased = true;
+          }
+        }
+      }
+      if (aliased) {
+      } else if (is_alias_cast(in)) {
+        const Operand& src = in.operands[0];
+        if (src.kind != Operand::Kind::local || homes_.count(src.name) != 0) {
+          Val v = val(src);
+          if (in.opcode == "freeze" && v.kind == Val::Kind::undefined) v = Val{Val::Kind::constant, 0, 0, {}};
+          homes_[in.result] = v;
+          aliased = true;
+        }
+      } else if (in.opcode == "getelementptr") {
+        Val base = in.operands[0].kind == Operand::Kind::local && homes_.count(in.operands[0].name) == 0
+                       ? Val{}
+                       : val(in.operands[0]);
+        bool constant_indices = true;
+        for (size_t i = 1; i < in.operands.size(); ++i) {
+          constant_indices = constant_indices && in.operands[i].kind == Operand::Kind::constant;
+        }
+        if (constant_indices &&
+            (base.kind == Val::Kind::frame_address || base.kind == Val::Kind::global_address)) {
+          // Only the offset is needed: the same walk as the code would make.
+          int32_t offset = 0;
+          TypeRef current = in.source_type;
+          for (size_t i = 1; i < in.operands.size(); ++i) {
+            int64_t n = int64_t(in.operands[i].value);
+            unsigned w = width_of(*in.operands[i].type);
+            if (w < 64) n = (n << (64 - w)) >> (64 - w);  // indices are signed
+            if (i == 1) {
+              offset += int32_t(n * int64_t(size_of(*current)));
+            } else if (current->kind == Type::Kind::structure) {
+              offset += int32_t(field_offset(*current, uint64_t(n)));
+              current = current->fields.at(size_t(n));
+            } else if (current->kind == Type::Kind::array) {
+              current = current->element;
+              offset += int32_t(n * int64_t(size_of(*current)));
+            } else {
+              refuse("getelementptr into a scalar");
+            }
+          }
+          base.offset += offset;
+          homes_[in.result] = base;
+          aliased = true;
+        }
+      }
+      if (aliased) {
+        views_.insert(in.result);
+        continue;
+      }
+      value_types_[in.result] = in.type;
+      if (in.type->kind == Type::Kind::void_) continue;
+      Val v;
+      v.kind = Val::Kind::memory;
+      uint32_t bytes = words_of(*in.type) * 2;
+      if (crosses_blocks.count(in.result) != 0) {
+        v.offset = allocate(bytes);
+      } else {
+        v.offset = TEMPORARY + int32_t(temporary_at.size());
+        temporary_at.push_back({bi, temporaries[bi].size()});
+        temporaries[bi].push_back(bytes);
+      }
+      homes_[in.result] = v;
+    }
+  }
+  // The block slots below the others, each block's from the same place.
+  int32_t base = frame_;
+  std::vector<std::vector<int32_t>> offsets(f_.blocks.size());
+  for (size_t bi = 0; bi < f_.blocks.size(); ++bi) {
+    int32_t top = base;
+    for (uint32_t bytes : temporaries[bi]) {
+      top += int32_t(bytes);
+      offsets[bi].push_back(-top);
+    }
+    frame_ = std::max(frame_, top);
+    for (size_t index = 0; index < temporaries[bi].size(); ++index) {
+      for (uint32_t w = 0; w < temporaries[bi][index]; w += 2) {
+        temporary_words_.insert(memory(offsets[bi][index] + int32_t(w)));
+      }
+    }
+  }
+  for (auto& [name, v] : homes_) {
+    if (v.kind == Val::Kind::memory && v.offset >= TEMPORARY) {
+      auto [bi, index] = temporary_at[size_t(v.offset - TEMPORARY)];
+      int32_t offset = offsets[bi][index];
+      v.offset = offset;
+    }
+  }
+}
+
+void FunctionEmitter::emit() {
+  plan();
+  out_ << "\n" << nasm_name(f_.name) << ":\n";
+  line("push bp");
+  line("mov bp, sp");
+  if (frame_ > 0) line("sub sp, " + number(frame_));
+
+  // An icmp whose only use is the select or the branch right after it sets
+  // the flags for that instruction and takes no slot.
+  for (size_t bi = 0; bi < f_.blocks.size(); ++bi) {
+    const Block& b = f_.blocks[bi];
+    if (bi > 0) place(block_label(b.label));
+    std::string next_label = bi + 1 < f_.blocks.size() ? f_.blocks[bi + 1].label : "";
+    bool skip_next = false;
+    for (size_t ii = 0; ii < b.instructions.size(); ++ii) {
+      if (skip_next) {
+        skip_next = false;
+        continue;
+      }
+      const Instruction* next = ii + 1 < b.instructions.size() ? &b.instructions[ii + 1] : nullptr;
+      emit_instruction(b.instructions[ii], next, next_label, skip_next);
+    }
+  }
+  module_ << peephole(out_.str(), temporary_words_);
+}
+
+void FunctionEmitter::emit_instruction(const Instruction& in, const Instruction* next,
+                                       const std::string& next_label, bool& skip_next) {
+  current_ = &in;
+  const std::string& o = in.opcode;
+  auto refuse_fn = [this](const std::string& what) { refuse(what); };
+  if (in.type) check_width(*in.type, refuse_fn);
+  for (const Operand& op : in.operands) {
+    if (op.type) check_width(*op.type, refuse_fn);
+  }
+  if (!discarding_ && !in.result.empty() && uses_[in.result] == 0 && !has_side_effects(in)) {
+    // No code for a value nothing uses, but the same refusals as if it had.
+    std::ostringstream discarded;
+    std::swap(out_, discarded);
+    std::set<std::string> helpers = helpers_;
+    discarding_ = true;
+    bool unused = false;
+    emit_instruction(in, nullptr, next_label, unused);
+    discarding_ = false;
+    helpers_ = helpers;
+    std::swap(out_, discarded);
+    return;
+  }
+  if (!in.result.empty() && views_.count(in.result) != 0) return;
+  if (o == "alloca" || o == "unreachable") return;
+
+  if (o == "icmp" && uses_[in.result] == 1 && next != nullptr &&
+      ((next->opcode == "br" && !next->operands.empty()) || next->opcode == "select") &&
+      next->operands[0].kind == Operand::Kind::local && next->operands[0].name == in.result) {
+    skip_next = true;
+    current_ = next;
+    if (next->opcode == "br") {
+      emit_branch(*next, next_label, &in);
+    } else {
+      emit_select(*next, &in);
+    }
+    return;
+  }
+
+  if (o == "load") {
+    emit_load(in);
+  } else if (o == "store") {
+    emit_store(in);
+  } else if (o == "icmp") {
+    emit_icmp(in);
+  } else if (o == "select") {
+    emit_select(in, nullptr);
+  } else if (o == "br") {
+    emit_branch(in, next_label, nullptr);
+  } else if (o == "getelementptr") {
+    emit_getelementptr(in);
+  } else if (o == "call") {
+    emit_call(in);
+  } else if (o == "ret") {
+    emit_return(in);
+  } else if (o == "va_arg") {
+    emit_va_arg(in);
+  } else if (o == "zext" || o == "sext" || o == "trunc" || o == "ptrtoint" || o == "bitcast" ||
+             o == "freeze") {
+    emit_cast(in);
+  } else {
+    emit_binary(in);
+  }
+}
+
+
+void FunctionEmitter::emit_load(const Instruction& in) {
+  if (!is_scalar(*in.type)) refuse("a load of an aggregate");
+  Address at = address(val(in.operands[0]));
+  if (size_of(*in.type) == 1) {
+    line("mov al, byte " + at.at(0));
+    line("mov " + result_word(0) + ", ax");
+    return;
+  }
+  for (unsigned i = 0; i < words_of(*in.type); ++i) {
+    line("mov ax, word " + at.at(2 * int32_t(i)));
+    line("mov " + result_word(i) + ", ax");
+  }
+}
+
+void FunctionEmitter::emit_store(const Instruction& in) {
+  if (!is_scalar(*in.type)) refuse("a store of an aggregate");
+  Val v = val(in.operands[0]);
+  Address at = address(val(in.operands[1]));
+  if (size_of(*in.type) == 1) {
+    if (v.kind == Val::Kind::constant) {
+      line("mov byte " + at.at(0) + ", " + number(int64_t(v.bits & 0xFF)));
+    } else {
+      load("ax", v, 0);
+      line("mov byte " + at.at(0) + ", al");
+    }
+    return;
+  }
+  for (unsigned i = 0; i < words_of(*in.type); ++i) {
+    if (v.kind == Val::Kind::constant || v.kind == Val::Kind::global_address) {
+      line("mov word " + at.at(2 * int32_t(i)) + ", " + source(v, i));
+    } else {
+      load("ax", v, i);
+      line("mov word " + at.at(2 * int32_t(i)) + ", ax");
+    }
+  }
+}
+
+// The 32- and 64-bit routines of ir86_helpers.asm. 32 bits: a in DX:AX, b in
+// CX:BX (a shift count in CX), result in DX:AX. 64 bits: b and then a pushed
+// (a shift count as one word), result in BX:CX:DX:AX; the routine removes
+// its arguments.
+void FunctionEmitter::emit_helper_call(const std::string& name, const Val& a, const Val& b,
+                                       unsigned words, bool shift) {
+  use_helper(name);
+  if (words == 2) {
+    load("bx", b, 0);
+    if (!shift) load("cx", b, 1);
+    if (shift) line("mov cx, bx");
+    load("ax", a, 0);
+    load("dx", a, 1);
+  } else {
+    for (int i = shift ? 0 : 3; i >= 0; --i) {
+      std::string s = source(b, unsigned(i));
+      if (s.rfind("word", 0) == 0) {
+        line("push " + s);
+      } else {
+        load("ax", b, unsigned(i));
+        line("push ax");
+      }
+    }
+    for (int i = 3; i >= 0; --i) {
+      if (a.kind == Val::Kind::memory) {
+        line("push " + source(a, unsigned(i)));
+      } else {
+        load("ax", a, unsigned(i));
+        line("push ax");
+      }
+    }
+  }
+  line("call " + name);
+}
+
+void FunctionEmitter::emit_binary(const Instruction& in) {
+  const std::string& o = in.opcode;
+  unsigned width = width_of(*in.type);
+  unsigned words = words_of(*in.type);
+  Val a = val(in.operands[0]);
+  Val b = val(in.operands[1]);
+  bool bitwise = o == "and" || o == "or" || o == "xor";
+  // Our IR has i1 only in logic, and no signed division or right shift of
+  // i8 (C++ widens a byte to int first); what it does not have stays refused.
+  if ((width == 1 && !bitwise) || (width == 8 && (o == "sdiv" || o == "srem" || o == "lshr" || o == "ashr"))) {
+    refuse("'" + o + "' of i" + std::to_string(width) + " not handled");
+  }
+  if (o == "add" || o == "sub" || bitwise) {
+    if (words == 1) {
+      load("ax", a, 0);
+      line(o + " ax, " + source(b, 0));
+      store_all(1);
+      return;
+    }
+    for (unsigned i = 0; i < words; ++i) {
+      std::string op = o;
+      if (i > 0 && o == "add") op = "adc";
+      if (i > 0 && o == "sub") op = "sbb";
+      load("ax", a, i, i > 0 && !bitwise);
+      line(op + " ax, " + source(b, i));
+      line("mov " + result_word(i) + ", ax");
+    }
+    return;
+  }
+  if (o == "mul") {
+    if (words == 1) {
+      load("ax", a, 0);
+      std::string s = source(b, 0);
+      if (s.rfind("word", 0) != 0) {
+        load("cx", b, 0);
+        s = "cx";
+      }
+      line("mul " + s);
+      store_all(1);
+      return;
+    }
+    emit_helper_call(words == 2 ? "ir86_mul32" : "ir86_mul64", a, b, words, false);
+    store_all(words);
+    return;
+  }
+  if (o == "udiv" || o == "urem" || o == "sdiv" || o == "srem") {
+    bool is_signed = o[0] == 's';
+    bool remainder = o == "urem" || o == "srem";
+    if (words == 1) {
+      load("ax", b, 0);
+      if (width == 8) line("mov ah, 0");
+      line("mov cx, ax");
+      load("ax", a, 0);
+      if (width == 8) line("mov ah, 0");
+      if (is_signed) {
+        // IDIV faults on an 8086 whose quotient is -32768, which later
+        // processors allow: the helper divides magnitudes.
+        use_helper("ir86_sdivmod16");
+        line("call ir86_sdivmod16");
+      } else {
+        line("xor dx, dx");
+        line("div cx");
+      }
+      if (remainder) line("mov ax, dx");
+      store_all(1);
+      return;
+    }
+    std::string name = std::string("ir86_") + (is_signed ? "s" : "u") + (remainder ? "rem" : "div") +
+                       (words == 2 ? "32" : "64");
+    emit_helper_call(name, a, b, words, false);
+    store_all(words);
+    return;
+  }
+  if (o == "shl" || o == "lshr" || o == "ashr") {
+    const char* op = o == "shl" ? "shl" : o == "lshr" ? "shr" : "sar";
+    if (words == 1) {
+      load("ax", a, 0);
+      if (b.kind == Val::Kind::constant && (b.bits & 0xFF) <= 2) {
+        for (uint64_t k = 0; k < (b.bits & 0xFF); ++k) line(std::string(op) + " ax, 1");
+      } else {
+        if (b.kind == Val::Kind::constant) {
+          line("mov cl, " + number(int64_t(b.bits & 0xFF)));
+        } else {
+          line("mov cl, " + source_byte(b));
+        }
+        line(std::string(op) + " ax, cl");
+      }
+      store_all(1);
+      return;
+    }
+    std::string name = std::string("ir86_") + o + (words == 2 ? "32" : "64");
+    emit_helper_call(name, a, b, words, true);
+    store_all(words);
+    return;
+  }
+  refuse("instruction '" + o + "' not handled");
+}
+
+// Jump condition suffixes, and their opposites.
+std::string invert(const std::string& cc) {
+  static const std::map<std::string, std::string> opposite = {
+      {"e", "ne"}, {"ne", "e"}, {"b", "ae"}, {"ae", "b"}, {"be", "a"},
+      {"a", "be"}, {"l", "ge"}, {"ge", "l"}, {"le", "g"}, {"g", "le"}};
+  return opposite.at(cc);
+}
+
+// Sets the flags for `a predicate b` and returns the condition suffix under
+// which it holds.
+std::string FunctionEmitter::emit_compare(std::string predicate, const Operand& ao, const Operand& bo) {
+  static const std::map<std::string, std::string> condition = {
+      {"eq", "e"},  {"ne", "ne"}, {"ult", "b"}, {"ule", "be"}, {"ugt", "a"},
+      {"uge", "ae"}, {"slt", "l"}, {"sle", "le"}, {"sgt", "g"},  {"sge", "ge"}};
+  if (condition.count(predicate) == 0) refuse("icmp predicate '" + predicate + "'");
+  Val a = val(ao);
+  Val b = val(bo);
+  unsigned width = width_of(*ao.type);
+  unsigned words = words_of(*ao.type);
+  if (width == 1 && predicate != "eq" && predicate != "ne") {
+    refuse("an ordered compare of i1 not handled");  // our IR compares booleans for equality only
+  }
+  if (width <= 8) {
+    load("ax", a, 0);
+    line("cmp al, " + source_byte(b));
+    return condition.at(predicate);
+  }
+  if (words == 1) {
+    load("ax", a, 0);
+    line("cmp ax, " + source(b, 0));
+    return condition.at(predicate);
+  }
+  if (predicate == "eq" || predicate == "ne") {
+    load("ax", a, 0);
+    line("xor ax, " + source(b, 0));
+    for (unsigned i = 1; i < words; ++i) {
+      load("dx", a, i);
+      line("xor dx, " + source(b, i));
+      line("or ax, dx");
+    }
+    return condition.at(predicate);
+  }
+  // A subtraction over all words leaves the carry and the sign and overflow
+  // of the whole; the zero flag would be the top word's only, so a > b is
+  // tested as b < a.
+  if (predicate == "ugt" || predicate == "ule" || predicate == "sgt" || predicate == "sle") {
+    std::swap(a, b);
+    static const std::map<std::string, std::string> swapped = {
+        {"ugt", "ult"}, {"ule", "uge"}, {"sgt", "slt"}, {"sle", "sge"}};
+    predicate = swapped.at(predicate);
+  }
+  load("ax", a, 0);
+  line("sub ax, " + source(b, 0));
+  for (unsigned i = 1; i < words; ++i) {
+    load("ax", a, i, true);
+    line("sbb ax, " + source(b, i));
+  }
+  return condition.at(predicate);
+}
+
+void FunctionEmitter::emit_icmp(const Instruction& in) {
+  std::string cc = emit_compare(in.predicate, in.operands[0], in.operands[1]);
+  std::string done = new_label();
+  line("mov al, 1");
+  line("j" + cc + " " + done);
+  line("mov al, 0");
+  place(done);
+  line("mov " + result_word(0) + ", ax");
+}
+
+void FunctionEmitter::emit_select(const Instruction& in, const Instruction* compare) {
+  unsigned words = words_of(*in.type);
+  Val c = val(in.operands[0]);
+  Val t = val(in.operands[1]);
+  Val f = val(in.operands[2]);
+  if (compare == nullptr && c.kind == Val::Kind::constant) {
+    load_all((c.bits & 1) != 0 ? t : f, words);
+    store_all(words);
+    return;
+  }
+  std::string cc = "nz";
+  if (compare != nullptr) {
+    cc = emit_compare(compare->predicate, compare->operands[0], compare->operands[1]);
+    load_all(t, words, true);
+  } else {
+    load_all(t, words);
+    if (c.kind != Val::Kind::memory) refuse("a select on this condition");
+    line("test byte " + held(c) + ", 1");
+  }
+  std::string done = new_label();
+  line("j" + cc + " " + done);
+  load_all(f, words);
+  place(done);
+  store_all(words);
+}
+
+void FunctionEmitter::emit_branch(const Instruction& in, const std::string& next_label,
+                                  const Instruction* compare) {
+  if (in.labels.size() == 1) {
+    if (in.labels[0] != next_label) line("jmp " + block_label(in.labels[0]));
+    return;
+  }
+  std::string cc;
+  if (compare != nullptr) {
+    cc = emit_compare(compare->predicate, compare->operands[0], compare->operands[1]);
+  } else {
+    Val c = val(in.operands[0]);
+    if (c.kind == Val::Kind::constant) {
+      const std::string& target = in.labels[(c.bits & 1) != 0 ? 0 : 1];
+      if (target != next_label) line("jmp " + block_label(target));
+      return;
+    }
+    if (c.kind != Val::Kind::memory) refuse("a branch on this condition");
+    line("test byte " + held(c) + ", 1");
+    cc = "nz";
+  }
+  const std::string& t = in.labels[0];
+  const std::string& f = in.labels[1];
+  if (t == next_label) {
+    line("j" + (cc == "nz" ? std::string("z") : invert(cc)) + " " + block_label(f));
+  } else {
+    line("j" + cc + " " + block_label(t));
+    if (f != next_label) line("jmp " + block_label(f));
+  }
+}
+
+void FunctionEmitter::zero_extend_registers(unsigned from_width, unsigned to_words) {
+  if (from_width <= 8) line("mov ah, 0");
+  unsigned from_words = from_width <= 16 ? 1 : from_width <= 32 ? 2 : 4;
+  for (unsigned i = from_words; i < to_words; ++i) line(std::string("xor ") + REGISTER[i] + ", " + REGISTER[i]);
+}
+
+void FunctionEmitter::sign_extend_registers(unsigned from_width, unsigned to_words) {
+  if (from_width == 1) line("neg al");
+  if (from_width <= 8) line("cbw");
+  if (to_words >= 2 && from_width <= 16) line("cwd");
+  if (to_words == 4) {
+    if (from_width == 32) {
+      // The sign of DX into CX and BX: CWD works on AX only.
+      line("mov bx, ax");
+      line("mov ax, dx");
+      line("cwd");
+      line("mov cx, dx");
+      line("xchg ax, dx");
+      line("xchg ax, bx");
+      line("mov bx, cx");
+    } else {
+      line("mov cx, dx");
+      line("mov bx, dx");
+    }
+  }
+}
+
+void FunctionEmitter::emit_cast(const Instruction& in) {
+  const std::string& o = in.opcode;
+  const Type& from = *in.operands[0].type;
+  unsigned from_width = width_of(from);
+  unsigned to_words = words_of(*in.type);
+  Val v = val(in.operands[0]);
+  unsigned from_words = words_of(from);
+  if (o == "trunc") {
+    // Only a truncation to i1 has code: the rest are views of the low bits.
+    load("ax", v, 0);
+    line("and al, 1");
+    store_all(1);
+    return;
+  }
+  if (o == "bitcast" || o == "freeze" || (o == "ptrtoint" && to_words == 1)) {
+    load_all(v, std::min(from_words, to_words));
+    store_all(to_words);
+    return;
+  }
+  load_all(v, std::min(from_words, to_words));
+  if (o == "sext") {
+    sign_extend_registers(from_width, to_words);
+  } else {
+    zero_extend_registers(from_width, to_words);
+  }
+  store_all(to_words);
+}
+
+void FunctionEmitter::emit_getelementptr(const Instruction& in) {
+  Val base = val(in.operands[0]);
+  int32_t offset = 0;
+  // The constant part is added last; each variable index is scaled into AX.
+  bool loaded = false;
+  auto ensure_base = [&]() {
+    if (loaded) return;
+    load("bx", base, 0);
+    loaded = true;
+  };
+  TypeRef current = in.source_type;
+  for (size_t i = 1; i < in.operands.size(); ++i) {
+    const Operand& index = in.operands[i];
+    uint32_t scale = 0;
+    if (i == 1) {
+      scale = size_of(*current);
+    } else if (current->kind == Type::Kind::structure) {
+      if (index.kind != Operand::Kind::constant) refuse("a variable structure index");
+      offset += int32_t(field_offset(*current, index.value));
+      current = current->fields.at(size_t(index.value));
+      continue;
+    } else if (current->kind == Type::Kind::array) {
+      current = current->element;
+      scale = size_of(*current);
+    } else {
+      refuse("getelementptr into a scalar");
+    }
+    Val iv = val(index);
+    unsigned iw = width_of(*index.type);
+    if (iv.kind == Val::Kind::constant) {
+      int64_t n = int64_t(iv.bits);
+      if (iw < 64) n = (n << (64 - iw)) >> (64 - iw);
+      offset += int32_t(n * int64_t(scale));
+      continue;
+    }
+    ensure_base();
+    load("ax", iv, 0);
+    if (iw == 1) line("neg ax");  // an i1 index is signed: 1 is -1
+    if (iw <= 8) line("cbw");
+    if (scale == 0) continue;
+    if ((scale & (scale - 1)) == 0) {
+      unsigned k = 0;
+      while ((1u << k) < scale) ++k;
+      if (k <= 2) {
+        for (unsigned s = 0; s < k; ++s) line("shl ax, 1");
+      } else {
+        line("mov cl, " + number(k));
+        line("shl ax, cl");
+      }
+    } else {
+      line("mov cx, " + number(scale));
+      line("mul cx");
+    }
+    line("add bx, ax");
+  }
+  if (!loaded) {
+    Val b = base;
+    if (b.kind == Val::Kind::frame_address || b.kind == Val::Kind::global_address) {
+      b.offset += offset;
+      offset = 0;
+    } else if (b.kind == Val::Kind::constant) {
+      b.bits += uint64_t(int64_t(offset));
+      offset = 0;
+    }
+    load("bx", b, 0);
+  }
+  if (offset != 0) line("add bx, " + number(offset));
+  line("mov " + result_word(0) + ", bx");
+}
+
+void FunctionEmitter::emit_call(const Instruction& in) {
+  const Operand& callee = in.operands[0];
+  if (callee.kind == Operand::Kind::global_address && callee.name.rfind("llvm.", 0) == 0) {
+    emit_intrinsic(in, callee.name);
+    return;
+  }
+  int32_t pushed = 0;
+  for (size_t i = in.operands.size() - 1; i >= 1; --i) {
+    const Operand& arg = in.operands[i];
+    Val v = val(arg);
+    unsigned width = width_of(*arg.type);
+    unsigned words = words_of(*arg.type);
+    const std::string& extension = in.argument_extension[i - 1];
+    if (in.argument_byval[i - 1]) {
+      // The structure's bytes, in whole words, are the argument.
+      int32_t bytes = int32_t((size_of(*in.argument_byval[i - 1]) + 1) / 2 * 2);
+      Address at = address(v);
+      for (int32_t w = bytes - 2; w >= 0; w -= 2) line("push word " + at.at(w));
+      pushed += bytes;
+      continue;
+    }
+    pushed += int32_t(words) * 2;
+    if (width <= 8 && !extension.empty() && v.kind != Val::Kind::constant) {
+      load("ax", v, 0);
+      if (extension == "zeroext") {
+        line("mov ah, 0");
+      } else {
+        if (width == 1) line("neg al");
+        line("cbw");
+      }
+      line("push ax");
+      continue;
+    }
+    if (width <= 8 && v.kind == Val::Kind::constant) {
+      uint64_t bits = v.bits & (width == 1 ? 1 : 0xFF);
+      if (extension == "signext" && (bits & (width == 1 ? 1 : 0x80)) != 0) bits |= 0xFF00 | (width == 1 ? 0xFF : 0);
+      v.bits = bits;
+    }
+    for (int w = int(words) - 1; w >= 0; --w) {
+      if (v.kind == Val::Kind::memory) {
+        line("push " + source(v, unsigned(w)));
+      } else {
+        load("ax", v, unsigned(w));
+        line("push ax");
+      }
+    }
+  }
+  Val target = val(callee);
+  if (target.kind == Val::Kind::global_address && target.offset == 0) {
+    line("call " + target.symbol);
+  } else if (target.kind == Val::Kind::memory) {
+    line("call word " + held(target));
+  } else {
+    refuse("a call through this pointer");
+  }
+  if (pushed > 0) line("add sp, " + number(pushed));
+  if (in.type->kind != Type::Kind::void_ && !in.result.empty() && uses_[in.result] > 0) {
+    store_all(words_of(*in.type));
+  }
+}
+
+void FunctionEmitter::negate_registers(unsigned words, unsigned width) {
+  if (width <= 8) {
+    line("neg al");
+  } else if (words == 1) {
+    line("neg ax");
+  } else {
+    for (unsigned i = 0; i < words; ++i) line(std::string("not ") + REGISTER[i]);
+    line("add ax, 1");
+    for (unsigned i = 1; i < words; ++i) line(std::string("adc ") + REGISTER[i] + ", 0");
+  }
+}
+
+void FunctionEmitter::emit_intrinsic(const Instruction& in, const std::string& name) {
+  auto starts = [&](const char* prefix) { return name.rfind(prefix, 0) == 0; };
+  if (starts("llvm.lifetime.") || starts("llvm.va_end") || starts("llvm.assume") ||
+      starts("llvm.experimental.noalias.scope.decl") || starts("llvm.dbg.")) {
+    return;
+  }
+  if (starts("llvm.va_start")) {
+    line("lea ax, " + memory(4 + fixed_argument_bytes_));
+    Address at = address(val(in.operands[1]));
+    line("mov word " + at.at(0) + ", ax");
+    return;
+  }
+  if (starts("llvm.memcpy.") || starts("llvm.memset.")) {
+    bool copy = starts("llvm.memcpy.");
+    line("push di");
+    load("di", val(in.operands[1]), 0);
+    if (copy) {
+      line("push si");
+      load("si", val(in.operands[2]), 0);
+    } else {
+      load("ax", val(in.operands[2]), 0);
+    }
+    load("cx", val(in.operands[3]), 0);
+    line(copy ? "rep movsb" : "rep stosb");
+    if (copy) line("pop si");
+    line("pop di");
+    return;
+  }
+  unsigned words = words_of(*in.type);
+  unsigned width = width_of(*in.type);
+  if (starts("llvm.usub.sat.")) {
+    Val a = val(in.operands[1]);
+    Val b = val(in.operands[2]);
+    load_all(a, words);
+    if (width <= 8) {
+      line("sub al, " + source_byte(b));
+    } else {
+      for (unsigned i = 0; i < words; ++i) {
+        line(std::string(i == 0 ? "sub " : "sbb ") + REGISTER[i] + ", " + source(b, i));
+      }
+    }
+    std::string done = new_label();
+    line("jnc " + done);
+    for (unsigned i = 0; i < words; ++i) line(std::string("xor ") + REGISTER[i] + ", " + REGISTER[i]);
+    place(done);
+    store_all(words);
+    return;
+  }
+  if (starts("llvm.abs.")) {
+    load_all(val(in.operands[1]), words);
+    std::string top = width <= 8 ? "al" : REGISTER[words - 1];
+    line("test " + top + ", " + top);
+    std::string done = new_label();
+    line("jns " + done);
+    negate_registers(words, width);
+    place(done);
+    store_all(words);
+    return;
+  }
+  if (starts("llvm.fshl.")) {
+    // (a << k) | (b >> (width - k)): the top bits of b shifted in below a.
+    Val a = val(in.operands[1]);
+    Val b = val(in.operands[2]);
+    Val count = val(in.operands[3]);
+    if (count.kind != Val::Kind::constant) refuse("a funnel shift by a variable count");
+    unsigned k = unsigned(count.bits % width);
+    if (k == 0) {
+      load_all(a, words);
+    } else if (k == 1 && words > 1) {
+      // The top bit of b into the carry, then a through the carry: MOV keeps it.
+      load("ax", b, words - 1);
+      line("shl ax, 1");
+      load_all(a, words, true);
+      for (unsigned i = 0; i < words; ++i) line(std::string(i == 0 ? "rcl " : "rcl ") + REGISTER[i] + ", 1");
+    } else if (words == 1) {
+      load("ax", a, 0);
+      load("dx", b, 0);
+      line("mov cl, " + number(k));
+      line("shl ax, cl");
+      line("mov cl, " + number(width - k));
+      line("shr dx, cl");
+      line("or ax, dx");
+    } else {
+      Val shift = count;
+      shift.bits = k;
+      const std::string suffix = words == 2 ? "32" : "64";
+      emit_helper_call("ir86_shl" + suffix, a, shift, words, true);
+      store_all(words);
+      shift.bits = width - k;
+      emit_helper_call("ir86_lshr" + suffix, b, shift, words, true);
+      for (unsigned i = 0; i < words; ++i) line("or " + result_word(i) + ", " + REGISTER[i]);
+      return;
+    }
+    store_all(words);
+    return;
+  }
+  refuse("intrinsic '" + name + "' not handled");
+}
+
+void FunctionEmitter::emit_va_arg(const Instruction& in) {
+  unsigned words = words_of(*in.type);
+  Val list = val(in.operands[0]);
+  Address at = address(list);
+  bool through_bx = at.base == "bx";
+  if (through_bx) line("push bx");
+  line("mov bx, word " + at.at(0));
+  for (unsigned i = 0; i < words; ++i) {
+    line("mov ax, [bx+" + number(2 * i) + "]");
+    line("mov " + result_word(i) + ", ax");
+  }
+  if (through_bx) {
+    line("pop bx");
+    line("add word [bx], " + number(2 * words));
+  } else {
+    line("add word " + at.at(0) + ", " + number(2 * words));
+  }
+}
+
+void FunctionEmitter::emit_return(const Instruction& in) {
+  if (!in.operands.empty()) {
+    unsigned words = words_of(*in.type);
+    unsigned width = width_of(*in.type);
+    load_all(val(in.operands[0]), words);
+    if (width <= 8 && f_.return_extension.find("zeroext") != std::string::npos) line("mov ah, 0");
+    if (width <= 8 && f_.return_extension.find("signext") != std::string::npos) {
+      if (width == 1) line("neg al");
+      line("cbw");
+    }
+  }
+  line("mov sp, bp");
+  line("pop bp");
+  line("ret");
+}
+
+// The initial bytes of a global, with the addresses of other globals.
+void emit_global(const Global& g, std::ostringstream& out) {
+  std::string name = nasm_name(g.name);
+  if (g.zero) {
+    out << "section .bss\n";
+    if (g.align > 1) out << "align " << g.align << ", resb 1\n";
+    out << name << ": resb " << g.bytes.size() << "\n";
+    return;
+  }
+  out << "section .data\n";
+  if (g.align > 1) out << "align " << g.align << ", db 0\n";
+  out << name << ":";
+  std::map<uint32_t, const Relocation*> at;
+  for (const Relocation& r : g.relocations) at[r.offset] = &r;
+  size_t in_line = 0;
+  for (uint32_t i = 0; i < g.bytes.size();) {
+    if (at.count(i) != 0) {
+      out << (in_line > 0 ? "\n" : "") << "    dw " << nasm_name(at[i]->symbol) << signed_offset(at[i]->addend)
+          << "\n";
+      in_line = 0;
+      i += 2;
+      continue;
+    }
+    out << (in_line == 0 ? "    db " : ", ") << unsigned(g.bytes[i]);
+    if (++in_line == 16) {
+      out << "\n";
+      in_line = 0;
+    }
+    ++i;
+  }
+  if (in_line > 0 || g.bytes.empty()) out << "\n";
+}
+
+}  // namespace
+
+std::string translate(const Module& module) {
+  std::ostringstream out;
+  std::set<std::string> helpers;
+  out << "; Translated from LLVM IR by ir86: do not edit.\n";
+  out << "cpu 8086\n";
+  out << "section .text\n";
+  for (const Function& f : module.functions) {
+    out << "section .text\n";
+    FunctionEmitter(f, out, helpers).emit();
+  }
+  for (const Global& g : module.globals) emit_global(g, out);
+  out << "\nsection .text\n";
+  for (const std::string& h : helpers) out << "%define USES_" << h << "\n";
+  out << "%include \"ir86_helpers.asm\"\n";
+  return out.str();
+}
+
+}  // namespace ir86
