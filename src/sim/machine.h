@@ -82,7 +82,7 @@ class Machine {
   // For tests and the front; these cost no simulated time.
   uint64_t now_ps() const { return now_ps_ + reads_taken() * io_ps_; }
   void advance_ps(uint64_t ps) {
-    sync_clock();
+    drop_status_cache();
     now_ps_ += ps;
   }
   bool interrupts_enabled() const { return interrupts_enabled_; }
