@@ -6,6 +6,7 @@
 #include "sim/hex.h"
 #include "sim/names.h"
 #include "sim/signal_text.h"
+#include "sim/wide.h"
 
 namespace sim {
 
@@ -28,6 +29,7 @@ constexpr uint64_t BDA_READ_PS = 200 * PS_PER_NS;      // one memory read at 0x4
 
 Machine::Machine(const Config& config)
     : io_ps_(config.io_ps),
+      io_reciprocal_(reciprocal_of(config.io_ps == 0 ? 1 : config.io_ps)),
       family_(config.family),
       faults_(config.faults),
       status_faults_(config.faults.line_bit_stuck.ever() || config.faults.frame_bit_stuck.ever() ||
@@ -66,7 +68,7 @@ uint8_t Machine::in_slow(uint16_t port) {
   now_ps_ += io_ps_;
   if (valid_until > now_ps_) {
     // The reads at now_ps_, now_ps_ + io_ps_, ... that come before valid_until.
-    const uint64_t reads = (valid_until - now_ps_ - 1) / io_ps_ + 1;
+    const uint64_t reads = divide(valid_until - now_ps_ - 1, io_reciprocal_) + 1;
     status_cache_->reads_left = static_cast<int64_t>(std::min<uint64_t>(reads, INT64_MAX));
     reads_given_ = status_cache_->reads_left;
   }

@@ -23,6 +23,7 @@
 #include "sim/pit.h"
 #include "sim/raster.h"
 #include "sim/status_cache.h"
+#include "sim/wide.h"
 
 namespace sim {
 
@@ -128,6 +129,7 @@ class Machine {
   int64_t reads_given_ = 0;  // status_cache_->reads_left when the clock was last synced
   uint64_t now_ps_ = 0;        // the clock when it was last synced
   uint64_t io_ps_;
+  Reciprocal io_reciprocal_;  // of io_ps_
 
   Family family_;
   Faults faults_;
