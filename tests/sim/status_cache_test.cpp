@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 
+#include "sim/bios_modes.h"
 #include "sim/machine.h"
 
 namespace {
@@ -84,6 +86,34 @@ TEST(status_cache, a_cached_poll_reads_what_a_fresh_read_gives) {
         pair.write_crtc(0x00, write % 2 == 0 ? static_cast<uint8_t>(r0 - 14) : r0);
         same = pair.poll(reads_between);
       }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The raster's own promise, to the picosecond: the status it gives at t
+// holds up to the picosecond before the time it gives with it, which may lie
+// in the next line where the status does not change at the line's end.
+TEST(raster_status_at, the_status_holds_up_to_the_picosecond_before_its_valid_until) {
+  for (const sim::BiosMode& mode : sim::bios_modes()) {
+    SCOPED_TRACE(std::string(sim::family_name(mode.family)) + " mode " + std::to_string(mode.mode));
+    sim::Raster walk;
+    walk.start(mode.signal, 0);
+    // Every change over a little more than one frame.
+    const uint64_t frame_ps = static_cast<uint64_t>(2.1e12 / sim::line_hz(mode.signal) * mode.signal.lines);
+    uint64_t t = 0;
+    while (t < frame_ps) {
+      uint64_t until = 0;
+      const uint8_t status = walk.status_at(t, &until);
+      ASSERT_GT(until, t);
+      sim::Raster fresh;
+      fresh.start(mode.signal, 0);
+      uint64_t ignored = 0;
+      ASSERT_EQ(fresh.status_at(until - 1, &ignored), status) << "at " << until - 1 << " ps";
+      t = until;
     }
   }
 }
