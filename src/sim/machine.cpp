@@ -52,11 +52,22 @@ Machine::Machine(const Config& config)
 
 uint8_t Machine::in_slow(uint16_t port) {
   drop_status_cache();
-  uint8_t value = 0xFF;  // nothing answers: the bus floats high
+  if (port != status_cache_->port) return in_other(port);
   uint64_t valid_until = 0;
-  if (port == status_cache_->port) {
-    value = read_status(&valid_until);
-  } else if (port == PIT_CHANNEL0) {
+  const uint8_t value = read_status(&valid_until);
+  now_ps_ += io_ps_;
+  if (valid_until > now_ps_) {
+    // The reads at now_ps_, now_ps_ + io_ps_, ... that come before valid_until.
+    const uint64_t reads = divide(valid_until - now_ps_ - 1, io_reciprocal_) + 1;
+    status_cache_->reads_left = static_cast<int64_t>(std::min<uint64_t>(reads, INT64_MAX));
+    reads_given_ = status_cache_->reads_left;
+  }
+  return value;
+}
+
+uint8_t Machine::in_other(uint16_t port) {
+  uint8_t value = 0xFF;  // nothing answers: the bus floats high
+  if (port == PIT_CHANNEL0) {
     value = pit_.read_channel0();
   } else if (port == PIT_CHANNEL1 || port == PIT_CHANNEL2 || port == PIT_COMMAND) {
     throw Fault("read of PIT port " + hex(port, 2) + ": only channel 0 at 0x40 is read, after a latch");
@@ -66,12 +77,6 @@ uint8_t Machine::in_slow(uint16_t port) {
     value = crtc_.read_data();
   }
   now_ps_ += io_ps_;
-  if (valid_until > now_ps_) {
-    // The reads at now_ps_, now_ps_ + io_ps_, ... that come before valid_until.
-    const uint64_t reads = divide(valid_until - now_ps_ - 1, io_reciprocal_) + 1;
-    status_cache_->reads_left = static_cast<int64_t>(std::min<uint64_t>(reads, INT64_MAX));
-    reads_given_ = status_cache_->reads_left;
-  }
   return value;
 }
 

@@ -99,6 +99,9 @@ class Machine {
   Family family() const { return family_; }
 
  private:
+  // A read of any port but the status port, out of line so that the status
+  // port's path in in_slow stays short.
+  [[gnu::noinline]] uint8_t in_other(uint16_t port);
   // The status reads taken from the cache since it was last filled.
   uint64_t reads_taken() const {
     return static_cast<uint64_t>(reads_given_ - std::max<int64_t>(status_cache_->reads_left, 0));

@@ -190,15 +190,17 @@ void Raster::next_run() {
   if (++run_ == line_runs_->count) {
     run_ = 0;
     if (++line_ == frame_lines_) line_ = 0;
-    if (pending_) {
-      signal_ = pending_signal_;
-      pending_ = false;
-      lay_out();
-    }
+    if (pending_) take_pending();
     enter_line();
   }
   add_step(line_runs_->step[run_]);
   status_ = line_runs_->status[run_];
+}
+
+void Raster::take_pending() {
+  signal_ = pending_signal_;
+  pending_ = false;
+  lay_out();
 }
 
 void Raster::skip_lines(uint64_t t) {

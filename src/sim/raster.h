@@ -91,7 +91,9 @@ class Raster {
   Step sum(Step a, Step b) const;
   void enter_line();
   void next_run();
-  void skip_lines(uint64_t t);
+  // Out of line, as they are rare: so that status_at stays small.
+  [[gnu::noinline]] void take_pending();  // the new register 0x00 at a line's start
+  [[gnu::noinline]] void skip_lines(uint64_t t);
   uint8_t segment_status(unsigned seg, unsigned kind) const;
   unsigned line_kind(uint32_t line) const;
 
