@@ -6,6 +6,7 @@
 #include "sim/hex.h"
 #include "sim/names.h"
 #include "sim/signal_text.h"
+#include "sim/wide.h"
 
 namespace sim {
 
@@ -28,6 +29,7 @@ constexpr uint64_t BDA_READ_PS = 200 * PS_PER_NS;      // one memory read at 0x4
 
 Machine::Machine(const Config& config)
     : io_ps_(config.io_ps),
+      io_reciprocal_(reciprocal_of(config.io_ps == 0 ? 1 : config.io_ps)),
       family_(config.family),
       faults_(config.faults),
       status_faults_(config.faults.line_bit_stuck.ever() || config.faults.frame_bit_stuck.ever() ||
@@ -50,10 +52,23 @@ Machine::Machine(const Config& config)
 }
 
 uint8_t Machine::in_slow(uint16_t port) {
+  drop_status_cache();
+  if (port != status_cache_->port) return in_other(port);
+  uint64_t valid_until = 0;
+  const uint8_t value = read_status(&valid_until);
+  now_ps_ += io_ps_;
+  if (valid_until > now_ps_) {
+    // The reads at now_ps_, now_ps_ + io_ps_, ... that come before valid_until.
+    const uint64_t reads = divide(valid_until - now_ps_ - 1, io_reciprocal_) + 1;
+    status_cache_->reads_left = static_cast<int64_t>(std::min<uint64_t>(reads, INT64_MAX));
+    reads_given_ = status_cache_->reads_left;
+  }
+  return value;
+}
+
+uint8_t Machine::in_other(uint16_t port) {
   uint8_t value = 0xFF;  // nothing answers: the bus floats high
-  if (port == status_port_) {
-    value = read_status();
-  } else if (port == PIT_CHANNEL0) {
+  if (port == PIT_CHANNEL0) {
     value = pit_.read_channel0();
   } else if (port == PIT_CHANNEL1 || port == PIT_CHANNEL2 || port == PIT_COMMAND) {
     throw Fault("read of PIT port " + hex(port, 2) + ": only channel 0 at 0x40 is read, after a latch");
@@ -66,14 +81,14 @@ uint8_t Machine::in_slow(uint16_t port) {
   return value;
 }
 
-uint8_t Machine::read_status() {
+uint8_t Machine::read_status(uint64_t* valid_until_ps) {
   if (now_ps_ >= next_r0_due_ps_) apply_due_r0_writes();
   uint64_t valid_until = 0;
   uint8_t value = raster_.status_at(now_ps_, &valid_until);
   if (next_r0_due_ps_ < valid_until) valid_until = next_r0_due_ps_;
   if (status_faults_) value = with_status_faults(value, &valid_until);
-  status_ = value;
-  status_valid_until_ps_ = valid_until;
+  status_cache_->value = value;
+  *valid_until_ps = valid_until;
   return value;
 }
 
@@ -86,7 +101,7 @@ uint8_t Machine::with_status_faults(uint8_t value, uint64_t* valid_until_ps) {
     // Bit 7 only where the monochrome card has a frame bit there.
     uint8_t toggled = STATUS_LINE_BIT | STATUS_COLOUR_FRAME_BIT;
     if (raster_.signal().frame_mask == STATUS_MONO_FRAME_BIT) toggled |= STATUS_MONO_FRAME_BIT;
-    value = static_cast<uint8_t>((value & ~toggled) | ((status_ ^ toggled) & toggled));
+    value = static_cast<uint8_t>((value & ~toggled) | ((status_cache_->value ^ toggled) & toggled));
     valid_until = 0;  // every read differs
   }
   *valid_until_ps = std::min({valid_until, faults_.line_bit_stuck.next_change_after(t),
@@ -96,6 +111,7 @@ uint8_t Machine::with_status_faults(uint8_t value, uint64_t* valid_until_ps) {
 }
 
 void Machine::out(uint16_t port, uint8_t value) {
+  drop_status_cache();
   if (port == PIT_COMMAND) {
     pit_.write_command(value, now_ps_);
   } else if (port == PIT_CHANNEL0) {
@@ -128,7 +144,6 @@ void Machine::write_crtc_data(uint8_t value) {
     pending_r0_.push_back({now_ps_ + r0_delay_ps_, value});
     next_r0_due_ps_ = pending_r0_.front().at_ps;
   }
-  status_valid_until_ps_ = 0;
 }
 
 void Machine::apply_due_r0_writes() {
@@ -145,8 +160,7 @@ void Machine::load_signal(const Signal& signal) {
   raster_.start(signal, now_ps_);
   pending_r0_.clear();
   next_r0_due_ps_ = NEVER;
-  status_port_ = signal.status_port;
-  status_valid_until_ps_ = 0;
+  status_cache_->port = signal.status_port;
 }
 
 void Machine::apply_mode(uint8_t mode, const std::string& custom_signal) {
@@ -164,6 +178,7 @@ void Machine::apply_mode(uint8_t mode, const std::string& custom_signal) {
 }
 
 void Machine::bios_set_mode(uint8_t mode) {
+  drop_status_cache();
   const uint8_t number = mode & 0x7F;
   const bool clear = (mode & 0x80) == 0;
   if (!mode_supported(family_, number)) {
@@ -175,6 +190,7 @@ void Machine::bios_set_mode(uint8_t mode) {
 }
 
 uint8_t Machine::bda_byte(uint16_t offset) {
+  drop_status_cache();
   const uint8_t value = bda_.byte(offset);
   now_ps_ += BDA_READ_PS;
   if (faults_.bad_crtc_word.at(now_ps_) && (offset == BDA_CRTC_BASE || offset == BDA_CRTC_BASE + 1)) return 0;
@@ -182,6 +198,7 @@ uint8_t Machine::bda_byte(uint16_t offset) {
 }
 
 uint16_t Machine::bda_word(uint16_t offset) {
+  drop_status_cache();
   if (offset + 1 >= BiosDataArea::SIZE) {
     throw Fault("BIOS data area read at 0x40:" + hex(offset, 4) + ", past its 256 bytes");
   }
@@ -194,6 +211,7 @@ uint16_t Machine::bda_word(uint16_t offset) {
 // --- Interrupt flag and keyboard -------------------------------------------
 
 void Machine::cli() {
+  drop_status_cache();
   if (!interrupts_enabled_) throw Fault("interrupts_off while interrupts are already off (nested or unpaired)");
   keyboard_.deliver(now_ps_);
   interrupts_enabled_ = false;
@@ -201,6 +219,7 @@ void Machine::cli() {
 }
 
 void Machine::sti() {
+  drop_status_cache();
   if (interrupts_enabled_) throw Fault("interrupts_on while interrupts are on (unpaired)");
   interrupts_enabled_ = true;
   keyboard_.deliver(now_ps_);  // keystrokes typed while masked: their interrupts are taken now
@@ -208,12 +227,14 @@ void Machine::sti() {
 }
 
 bool Machine::bios_key_waiting() {
+  drop_status_cache();
   if (interrupts_enabled_) keyboard_.deliver(now_ps_);
   now_ps_ += KEY_WAITING_PS;
   return keyboard_.waiting();
 }
 
 uint16_t Machine::bios_key_take() {
+  drop_status_cache();
   if (interrupts_enabled_) keyboard_.deliver(now_ps_);
   if (!keyboard_.waiting()) {
     throw Fault("key_take with no keystroke waiting (int 16h AH=00h would wait for one)");

@@ -8,6 +8,7 @@
 // Nothing ticks, so an hour of simulated time drifts by nothing.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -22,6 +23,8 @@
 #include "sim/keyboard.h"
 #include "sim/pit.h"
 #include "sim/raster.h"
+#include "sim/status_cache.h"
+#include "sim/wide.h"
 
 namespace sim {
 
@@ -58,14 +61,18 @@ class Machine {
   explicit Machine(const Config& config);  // invalid config or signal: throws std::invalid_argument
 
   // The status port is read far more often than anything else; its value is
-  // kept until the raster (or a fault, or a delayed write) next changes it.
+  // kept, as a number of reads, until the raster (or a fault, or a delayed
+  // write) next changes it.
   uint8_t in(uint16_t port) {
-    if (port == status_port_ && now_ps_ < status_valid_until_ps_) {
-      now_ps_ += io_ps_;
-      return status_;
-    }
+    uint8_t value;
+    if (cached_status_read(*status_cache_, port, &value)) return value;
     return in_slow(port);
   }
+  // A read that the cache does not answer.
+  [[gnu::noinline]] uint8_t in_slow(uint16_t port);
+  // Moves the status cache to *cache (the attached machine's, sim::attach),
+  // or back into the machine with nullptr; the place left gives no read.
+  void keep_status_cache_at(StatusCache* cache) { status_cache_.move_to(cache); }
   void out(uint16_t port, uint8_t value);
   void cli();
   void sti();
@@ -76,10 +83,13 @@ class Machine {
   uint16_t bios_key_take();
 
   // For tests and the front; these cost no simulated time.
-  uint64_t now_ps() const { return now_ps_; }
-  void advance_ps(uint64_t ps) { now_ps_ += ps; }
+  uint64_t now_ps() const { return now_ps_ + reads_taken() * io_ps_; }
+  void advance_ps(uint64_t ps) {
+    drop_status_cache();
+    now_ps_ += ps;
+  }
   bool interrupts_enabled() const { return interrupts_enabled_; }
-  unsigned keys_buffered() const { return keyboard_.buffered(now_ps_, interrupts_enabled_); }
+  unsigned keys_buffered() const { return keyboard_.buffered(now_ps(), interrupts_enabled_); }
   // What a CRTC register holds, readable or not, and what the BIOS put
   // there at the last mode set (for a custom signal, its register 0x00).
   uint8_t crtc_register(uint8_t index) const { return crtc_.stored(index); }
@@ -92,9 +102,28 @@ class Machine {
   DosHost dos_host() const { return dos_host_; }
 
  private:
-  // Out of line, so that the fast path of in() stays a few instructions.
-  [[gnu::noinline]] uint8_t in_slow(uint16_t port);
-  uint8_t read_status();
+  // A read of any port but the status port, out of line so that the status
+  // port's path in in_slow stays short.
+  [[gnu::noinline]] uint8_t in_other(uint16_t port);
+  // The status reads taken from the cache since it was last filled.
+  uint64_t reads_taken() const {
+    return static_cast<uint64_t>(reads_given_ - std::max<int64_t>(status_cache_->reads_left, 0));
+  }
+  void sync_clock() {
+    now_ps_ += reads_taken() * io_ps_;
+    reads_given_ = std::max<int64_t>(status_cache_->reads_left, 0);
+  }
+  // The clock brought up to date and no more reads from the cache: every
+  // operation but a cached read starts with it, as it may move the clock by
+  // other than a status read or change what the status port shows. The next
+  // read of the status port fills the cache again.
+  void drop_status_cache() {
+    sync_clock();
+    status_cache_->reads_left = 0;
+    reads_given_ = 0;
+  }
+  // The status now; the cache then gives it to every read before valid_until_ps.
+  uint8_t read_status(uint64_t* valid_until_ps);
   // The status as the faults in force change it, and until when they do.
   [[gnu::noinline]] uint8_t with_status_faults(uint8_t value, uint64_t* valid_until_ps);
   void write_crtc_data(uint8_t value);
@@ -102,12 +131,11 @@ class Machine {
   void load_signal(const Signal& signal);
   void apply_mode(uint8_t mode, const std::string& custom_signal);
 
-  // The fast path of in(); kept first so that it shares a cache line.
-  uint64_t now_ps_ = 0;
-  uint64_t status_valid_until_ps_ = 0;  // the cached status holds before this time
+  StatusCacheSlot status_cache_;  // its value is also the last one the status port gave
+  int64_t reads_given_ = 0;  // status_cache_->reads_left when the clock was last synced
+  uint64_t now_ps_ = 0;        // the clock when it was last synced
   uint64_t io_ps_;
-  uint16_t status_port_ = 0;
-  uint8_t status_ = 0;  // also the last value the status port gave
+  Reciprocal io_reciprocal_;  // of io_ps_
 
   Family family_;
   Faults faults_;

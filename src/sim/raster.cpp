@@ -54,15 +54,19 @@ void Raster::start(const Signal& signal, uint64_t at_ps) {
   signal_ = signal;
   pending_ = false;
   lay_out();
+  // Register 0x00 moves only the horizontal layout: each line's vertical
+  // kind stays as long as the signal does.
+  kind_of_line_.resize(frame_lines_);
+  for (uint32_t line = 0; line < frame_lines_; ++line) kind_of_line_[line] = static_cast<uint8_t>(line_kind(line));
   line_ = 0;
-  seg_ = 0;
+  run_ = 0;
   start_ps_ = at_ps;
   start_rem_ = 0;
   enter_line();
   end_ps_ = start_ps_;
   end_rem_ = start_rem_;
-  add_step(seg_step_[0]);
-  status_ = segment_status();
+  add_step(line_runs_->step[0]);
+  status_ = line_runs_->status[0];
 }
 
 void Raster::write_r0(uint8_t r0, uint64_t now_ps) {
@@ -76,13 +80,20 @@ void Raster::write_r0(uint8_t r0, uint64_t now_ps) {
 uint8_t Raster::status_at(uint64_t t, uint64_t* valid_until_ps) {
   if (t >= end_ps_) {
     if (t - end_ps_ > 4 * line_ps_) {
-      while (seg_ + 1 < segments_) next_segment();
-      next_segment();  // now at the start of a line, with any new R0 in force
+      while (run_ + 1 < line_runs_->count) next_run();
+      next_run();  // now at the start of a line, with any new R0 in force
       skip_lines(t);
     }
-    while (t >= end_ps_) next_segment();
+    while (t >= end_ps_) next_run();
   }
-  *valid_until_ps = end_ps_;
+  uint64_t valid_until = end_ps_;
+  // The line's last run goes on into the next line's first where both show
+  // the same status, unless a new register 0x00 lays the next line out anew.
+  if (run_ + 1 == line_runs_->count && !pending_) {
+    const Runs& next = runs_[kind_of_line_[line_ + 1 == frame_lines_ ? 0 : line_ + 1]];
+    if (next.status[0] == status_) valid_until += next.step[0].whole + (end_rem_ < next.step[0].part ? 1 : 0);
+  }
+  *valid_until_ps = valid_until;
   return status_;
 }
 
@@ -118,19 +129,41 @@ void Raster::lay_out() {
     seg_hblank_[i] = inside(hblank, start);
     seg_hretrace_[i] = inside(hretrace, start);
   }
+  lay_out_runs();
 }
 
-void Raster::enter_line() {
+void Raster::lay_out_runs() {
+  for (unsigned kind = 0; kind < LINE_KINDS; ++kind) {
+    Runs& runs = runs_[kind];
+    runs.count = 0;
+    for (unsigned i = 0; i < segments_; ++i) {
+      const uint8_t status = segment_status(i, kind);
+      if (runs.count > 0 && runs.status[runs.count - 1] == status) {
+        runs.step[runs.count - 1] = sum(runs.step[runs.count - 1], seg_step_[i]);
+      } else {
+        runs.step[runs.count] = seg_step_[i];
+        runs.status[runs.count] = status;
+        ++runs.count;
+      }
+    }
+  }
+}
+
+unsigned Raster::line_kind(uint32_t line) const {
   const uint32_t field_half_lines = 2u * signal_.lines + 1u;
+  unsigned kind = 0;
   for (unsigned half = 0; half < 2; ++half) {
-    uint32_t half_line = 2 * line_ + half;
+    uint32_t half_line = 2 * line + half;
     // The second field starts half a line later: its vertical timing counts
     // from the middle of line N.
     if (signal_.interlaced && half_line >= field_half_lines) half_line -= field_half_lines;
-    vblank_[half] = inside_half_lines(signal_.vblank, half_line);
-    vretrace_[half] = inside_half_lines(signal_.vretrace, half_line);
+    if (inside_half_lines(signal_.vblank, half_line)) kind |= 1u << half;
+    if (inside_half_lines(signal_.vretrace, half_line)) kind |= 4u << half;
   }
+  return kind;
 }
+
+void Raster::enter_line() { line_runs_ = &runs_[kind_of_line_[line_]]; }
 
 void Raster::add_step(Step step) {
   end_ps_ += step.whole;
@@ -142,21 +175,32 @@ void Raster::add_step(Step step) {
   }
 }
 
-void Raster::next_segment() {
+Raster::Step Raster::sum(Step a, Step b) const {
+  Step total{a.whole + b.whole, a.part + b.part};  // parts below dot_hz < 2^32
+  if (total.part >= signal_.dot_hz) {
+    total.part -= signal_.dot_hz;
+    total.whole += 1;
+  }
+  return total;
+}
+
+void Raster::next_run() {
   start_ps_ = end_ps_;
   start_rem_ = end_rem_;
-  if (++seg_ == segments_) {
-    seg_ = 0;
+  if (++run_ == line_runs_->count) {
+    run_ = 0;
     if (++line_ == frame_lines_) line_ = 0;
-    if (pending_) {
-      signal_ = pending_signal_;
-      pending_ = false;
-      lay_out();
-    }
+    if (pending_) take_pending();
     enter_line();
   }
-  add_step(seg_step_[seg_]);
-  status_ = segment_status();
+  add_step(line_runs_->step[run_]);
+  status_ = line_runs_->status[run_];
+}
+
+void Raster::take_pending() {
+  signal_ = pending_signal_;
+  pending_ = false;
+  lay_out();
 }
 
 void Raster::skip_lines(uint64_t t) {
@@ -173,17 +217,18 @@ void Raster::skip_lines(uint64_t t) {
   start_rem_ = end_rem_;
   line_ = static_cast<uint32_t>((line_ + lines % frame_lines_) % frame_lines_);
   enter_line();
-  add_step(seg_step_[0]);
-  status_ = segment_status();
+  add_step(line_runs_->step[0]);
+  status_ = line_runs_->status[0];
 }
 
-uint8_t Raster::segment_status() const {
-  const unsigned half = seg_second_half_[seg_] ? 1 : 0;
-  const bool line_on = signal_.line_source == LineSource::blanking
-                           ? seg_hblank_[seg_] || vblank_[half]
-                           : seg_hretrace_[seg_];
+uint8_t Raster::segment_status(unsigned seg, unsigned kind) const {
+  const unsigned half = seg_second_half_[seg] ? 1 : 0;
+  const bool vblank = (kind >> half & 1u) != 0;
+  const bool vretrace = (kind >> (2 + half) & 1u) != 0;
+  const bool line_on = signal_.line_source == LineSource::blanking ? seg_hblank_[seg] || vblank
+                                                                   : seg_hretrace_[seg];
   uint8_t status = line_on == signal_.line_high ? 0x01 : 0x00;
-  if (signal_.frame_mask != 0 && vretrace_[half] == signal_.frame_high) status |= signal_.frame_mask;
+  if (signal_.frame_mask != 0 && vretrace == signal_.frame_high) status |= signal_.frame_mask;
   return status;
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "sim/names.h"
 
@@ -73,12 +74,28 @@ class Raster {
     uint64_t whole;
     uint64_t part;
   };
+  // The status runs of a line of one vertical kind: its segments with the
+  // status they show there, neighbours of the same status joined.
+  struct Runs {
+    unsigned count;
+    Step step[8];
+    uint8_t status[8];
+  };
+  // A line's vertical kind: bit 0 and 1 vertical blanking in its first and
+  // second half, bit 2 and 3 vertical retrace.
+  static constexpr unsigned LINE_KINDS = 16;
+
   void lay_out();
+  void lay_out_runs();
   void add_step(Step step);
+  Step sum(Step a, Step b) const;
   void enter_line();
-  void next_segment();
-  void skip_lines(uint64_t t);
-  uint8_t segment_status() const;
+  void next_run();
+  // Out of line, as they are rare: so that status_at stays small.
+  [[gnu::noinline]] void take_pending();  // the new register 0x00 at a line's start
+  [[gnu::noinline]] void skip_lines(uint64_t t);
+  uint8_t segment_status(unsigned seg, unsigned kind) const;
+  unsigned line_kind(uint32_t line) const;
 
   Signal signal_{};
   Signal pending_signal_{};
@@ -95,12 +112,13 @@ class Raster {
   bool seg_hblank_[8] = {};
   bool seg_hretrace_[8] = {};
   Step seg_step_[8] = {};
+  Runs runs_[LINE_KINDS] = {};
+  std::vector<uint8_t> kind_of_line_;  // for each line of the frame; set by start()
 
-  // Where the beam is: line, segment, and that segment's start and end.
+  // Where the beam is: line, run, and that run's start and end.
   uint32_t line_ = 0;
-  unsigned seg_ = 0;
-  bool vblank_[2] = {};     // the line's first and second half
-  bool vretrace_[2] = {};
+  const Runs* line_runs_ = nullptr;
+  unsigned run_ = 0;
   uint64_t start_ps_ = 0, start_rem_ = 0;  // exact start = start_ps - start_rem / dot_hz
   uint64_t end_ps_ = 0, end_rem_ = 0;
   uint8_t status_ = 0;

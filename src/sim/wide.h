@@ -12,7 +12,26 @@ struct Quotient {
   uint64_t remainder;
 };
 
+// A divisor with its reciprocal floor((2^64 - 1) / divisor), worked out once,
+// so that each division by it is a multiply.
+struct Reciprocal {
+  uint64_t divisor;
+  uint64_t inverse;
+};
+
+inline Reciprocal reciprocal_of(uint64_t divisor) { return {divisor, UINT64_MAX / divisor}; }
+
 #if defined(__SIZEOF_INT128__)
+
+// n / r.divisor, exactly: the product with the reciprocal is the quotient or
+// one less (inverse lies within 1 of 2^64 / divisor, so n * inverse / 2^64
+// lies within n / 2^64 < 1 of n / divisor).
+inline uint64_t divide(uint64_t n, Reciprocal r) {
+  __extension__ typedef unsigned __int128 Wide;
+  uint64_t q = static_cast<uint64_t>(static_cast<Wide>(n) * r.inverse >> 64);
+  if (n - q * r.divisor >= r.divisor) ++q;
+  return q;
+}
 
 // (a * b + c) / d; the quotient must fit 64 bits.
 inline Quotient mul_add_div(uint64_t a, uint64_t b, uint64_t c, uint64_t d) {
@@ -22,6 +41,8 @@ inline Quotient mul_add_div(uint64_t a, uint64_t b, uint64_t c, uint64_t d) {
 }
 
 #else
+
+inline uint64_t divide(uint64_t n, Reciprocal r) { return n / r.divisor; }
 
 inline Quotient mul_add_div(uint64_t a, uint64_t b, uint64_t c, uint64_t d) {
   // The 128-bit product from four 32 x 32 products.

@@ -18,7 +18,7 @@ sim::Machine& machine() {
 
 }  // namespace
 
-uint8_t port_in(uint16_t port) { return machine().in(port); }
+uint8_t port_in_slow(uint16_t port) { return machine().in_slow(port); }
 void port_out(uint16_t port, uint8_t value) { machine().out(port, value); }
 void interrupts_off() { machine().cli(); }
 void interrupts_on() { machine().sti(); }
