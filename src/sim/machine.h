@@ -96,6 +96,8 @@ class Machine {
   uint8_t bios_crtc_register(uint8_t index) const { return crtc_.as_programmed(index); }
   // Every write to the CRTC data port since power-on, taken or not.
   const std::vector<CrtcWrite>& crtc_writes() const { return crtc_writes_; }
+  // Counter latch commands of channel 0 since power-on: four per span timed.
+  uint64_t pit_latches() const { return pit_latches_; }
   uint8_t video_mode() const { return mode_; }
   Truth truth() const;
   Family family() const { return family_; }
@@ -157,6 +159,7 @@ class Machine {
   std::deque<PendingR0> pending_r0_;  // in time order
   uint64_t next_r0_due_ps_ = NEVER;   // when the first of them reaches the raster
   std::vector<CrtcWrite> crtc_writes_;
+  uint64_t pit_latches_ = 0;
 };
 
 // Every BIOS mode of every family with its true values.
