@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "runtime/extended.h"
+#include "extended_specials.h"
 
 // The reference is the host's long double, which must be the x87's format.
 #if (defined(__x86_64__) || defined(__i386__)) && __LDBL_MANT_DIG__ == 64
@@ -107,41 +108,11 @@ uint64_t short_integer(Random& r, int bits) {
 }
 
 Extended special(uint32_t index) {
-  const Extended specials[] = {
-      {0, 0, false},
-      {TOP, 0x7FFF, false},                          // infinity
-      {TOP | (TOP >> 1), 0x7FFF, true},              // the real indefinite
-      {TOP | (TOP >> 1) | 0x1234, 0x7FFF, false},    // quiet NaNs
-      {TOP | (TOP >> 1) | 0x1234, 0x7FFF, true},
-      {TOP | (TOP >> 1) | (uint64_t{5} << 11), 0x7FFF, false},
-      {TOP | 0x1, 0x7FFF, false},                    // signalling NaNs
-      {TOP | 0x99, 0x7FFF, true},
-      {1, 0, false},                                 // the smallest denormal
-      {TOP - 1, 0, false},                           // the largest denormal
-      {TOP, 1, false},                               // the smallest normal
-      {~uint64_t{0}, 0x7FFE, false},                 // the largest finite
-      {TOP, BIAS, false},                            // 1
-      {TOP | 1, BIAS, false},                        // 1 + ulp
-      {~uint64_t{0}, BIAS - 1, false},               // 1 - ulp/2
-      {TOP | (TOP >> 1), BIAS, false},               // 1.5
-      {TOP, BIAS + 1024, false},                     // 2^1024
-      {~uint64_t{0} << 11, BIAS + 1023, false},      // the largest double
-      {(~uint64_t{0} << 10), BIAS + 1023, false},    // halfway to 2^1024
-      {TOP, BIAS - 1022, false},                     // the smallest normal double
-      {TOP, BIAS - 1074, false},                     // the smallest subnormal double
-      {TOP, BIAS - 1075, false},                     // half of it
-      {TOP | 1, BIAS - 1075, false},                 // just above half of it
-      {0xC000000000000000ull, BIAS - 1075, false},   // 1.5 of that half
-      {TOP | 0x400, BIAS + 10, false},               // a tie at 53 bits: 1024.5 ulp
-      {TOP | 0xC00, BIAS + 10, false},
-      {TOP | 0x3FF, BIAS + 10, false},
-  };
-  constexpr uint32_t count = sizeof specials / sizeof specials[0];
-  Extended x = specials[index % count];
-  if (index / count % 2 == 1) x.negative = !x.negative;
+  Extended x = extended_specials::TABLE[index % extended_specials::COUNT];
+  if (index / extended_specials::COUNT % 2 == 1) x.negative = !x.negative;
   return x;
 }
-constexpr uint32_t SPECIALS = 2 * 27;
+constexpr uint32_t SPECIALS = 2 * extended_specials::COUNT;
 
 // Any canonical value, its exponent uniform over the whole range.
 Extended any_value(Random& r) {
