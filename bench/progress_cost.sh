@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The instructions one progress update of the horizontal phase executes in
-# RASTIMER.COM: the line rate, its conversion to kHz, the formatting of the
-# progress line and the keyboard test. QEMU runs "RASTIMER auto" under our
+# RAST386.COM (the 386 build, whose symbol list it reads): the line rate, its
+# conversion to kHz, the formatting of the progress line and the keyboard
+# test. QEMU runs "RASTIMER auto" under our
 # loader one instruction per translation block and logs every instruction
 # executed in the program's code after the span timer; the log is cut into
 # the 1024 line spans of the horizontal phase at the return from line_span,
@@ -9,12 +10,12 @@
 # that did not. Instructions of the BIOS (int 16h) and of the loader's DOS
 # (int 21h) are not counted.
 #
-#   bench/progress_cost.sh [RASTIMER.COM [RASTIMER.sym]]
+#   bench/progress_cost.sh [RAST386.COM [RAST386.sym]]
 #
-# Defaults: build/release/RASTIMER.COM and the .sym next to it.
+# Defaults: build/release/RAST386.COM and the .sym next to it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-com=${1:-$root/build/release/RASTIMER.COM}
+com=${1:-$root/build/release/RAST386.COM}
 sym=${2:-${com%.COM}.sym}
 objdump=${OBJDUMP:-objdump}
 # The loader puts the program segment at 0x2000: linear address = 0x20000 + offset.

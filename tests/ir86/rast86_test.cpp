@@ -1,4 +1,4 @@
-// RAST86.COM, the 8086 build, on QEMU with our loader: its results as the
+// RASTIMER.COM, the 8086 build, on QEMU with our loader: its results as the
 // 386 build's checks want them, and every instruction it executes one that
 // an 8086 has. QEMU logs each block it translates (-d in_asm) with linear
 // addresses and bytes; the program's own lie from linear 0x20100.
@@ -61,7 +61,7 @@ Scan scan_in_asm(const std::string& path, unsigned long size) {
 }
 
 void expect_8086_instructions_only(const std::string& run_name) {
-  const unsigned long size = std::filesystem::file_size(RAST86_COM);
+  const unsigned long size = std::filesystem::file_size(RASTIMER_COM);
   const Scan scan = scan_in_asm(std::string(QEMU_RUN_DIR) + "/" + run_name + "/in_asm", size);
   EXPECT_GT(scan.instructions, 1000u);
   for (size_t i = 0; i < scan.refused.size() && i < 10; ++i) ADD_FAILURE() << scan.refused[i];
@@ -87,7 +87,7 @@ std::string key_every_tick(int first, int last, const char* key) {
 
 TEST(rast86, auto_in_mode_3_measures_as_qemu_times_it_with_8086_instructions_only) {
   ComRun run;
-  run.com = RAST86_COM;
+  run.com = RASTIMER_COM;
   run.args = "auto";
   run.stdout_kind = "file";
   run.mode = "03";
@@ -109,7 +109,7 @@ TEST(rast86, auto_in_mode_3_measures_as_qemu_times_it_with_8086_instructions_onl
 TEST(rast86, a_sweep_ended_by_keys_runs_8086_instructions_only) {
   // As the 386 build's sweep check: modes 10h to 14h, a key at every tick.
   ComRun run;
-  run.com = RAST86_COM;
+  run.com = RASTIMER_COM;
   run.args = "10 15";
   run.stdout_kind = "file";
   run.keys = key_every_tick(1, 200, KEY_X);

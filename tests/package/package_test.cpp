@@ -75,9 +75,8 @@ TEST_F(unpacked_package, the_text_is_code_page_437_with_crlf_in_80_columns) {
     }
   }
   EXPECT_TRUE(half_sign) << "the one-half sign the program prints, as code page 437 shows it";
-  EXPECT_NE(text.find("a 386 or later, with or without a math coprocessor; DOS 2 or later"),
-            std::string::npos);
-  EXPECT_NE(text.find("\r\n  3   this PC cannot run the program"), std::string::npos);
+  EXPECT_NE(text.find("any IBM PC compatible from the 8088, DOS 2 or later"), std::string::npos);
+  EXPECT_NE(text.find("\r\n  4   DOS gave the program less memory"), std::string::npos);
   EXPECT_NE(text.find("RASTIMER " PROJECT_VERSION_TEXT ":"), std::string::npos);
 }
 

@@ -156,11 +156,15 @@ INSTANTIATE_TEST_SUITE_P(modes, rastimer_auto,
 
 TEST(rastimer_keys, end_their_phase_only_and_choose_pixel_frequencies_after_the_object_phase) {
   // Mode 3 with standard output on the console. At tick 40 the horizontal
-  // phase is under way; at tick 101 the object phase has just switched to
-  // the longer line (register 0x00 = 0x5F + 14 from tick 100 to 107), so the
-  // phase ends 16 spans later with that value still in the register.
-  const std::string keys = std::string("40:") + KEY_SPACE + ",101:" + KEY_8 + ",101:" + KEY_4 +
-                           ",101:" + KEY_7;
+  // phase is under way; at OBJECT_PHASE_KEY_TICK the object phase has just
+  // switched to the longer line, so the phase ends 16 spans (about 4 ticks)
+  // later with that value still in the register. The build sets the tick:
+  // the phases fall at other ticks in a slower build (register 0x00 =
+  // 0x5F + 14 from tick 100 to 107 in the 386 build, 102 to 110 in the 8086
+  // build).
+  const std::string tick = std::to_string(OBJECT_PHASE_KEY_TICK);
+  const std::string keys = std::string("40:") + KEY_SPACE + "," + tick + ":" + KEY_8 + "," +
+                           tick + ":" + KEY_4 + "," + tick + ":" + KEY_7;
   const RunOutput output = run_com(
       {.com = RASTIMER_COM, .args = "auto", .keys = keys, .timeout_seconds = RUN_TIMEOUT_SECONDS},
       "keys");
