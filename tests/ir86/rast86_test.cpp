@@ -85,6 +85,13 @@ std::string key_every_tick(int first, int last, const char* key) {
 
 }  // namespace
 
+// 48 KiB leaves the rest of the 64 KiB segment to the BSS and the stack, so
+// that a grown program fails here rather than on a DOS with little memory.
+TEST(rast86, image_is_at_most_48_kib) {
+  constexpr unsigned long IMAGE_LIMIT = 48ul * 1024;
+  EXPECT_LE(std::filesystem::file_size(RASTIMER_COM), IMAGE_LIMIT);
+}
+
 TEST(rast86, auto_in_mode_3_measures_as_qemu_times_it_with_8086_instructions_only) {
   ComRun run;
   run.com = RASTIMER_COM;

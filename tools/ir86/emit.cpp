@@ -745,6 +745,10 @@ std::string invert(const std::string& cc) {
   return opposite.at(cc);
 }
 
+bool is_zero_word(const Val& v, unsigned i) {
+  return v.kind == Val::Kind::constant && ((v.bits >> (16 * i)) & 0xFFFF) == 0;
+}
+
 // Sets the flags for `a predicate b` and returns the condition suffix under
 // which it holds.
 std::string FunctionEmitter::emit_compare(std::string predicate, const Operand& ao, const Operand& bo) {
@@ -770,9 +774,15 @@ std::string FunctionEmitter::emit_compare(std::string predicate, const Operand& 
     return condition.at(predicate);
   }
   if (predicate == "eq" || predicate == "ne") {
+    // A word of b that is zero needs no XOR: a's word is already the
+    // difference, and the closing OR sets the zero flag for the whole.
     load("ax", a, 0);
-    line("xor ax, " + source(b, 0));
+    if (!is_zero_word(b, 0)) line("xor ax, " + source(b, 0));
     for (unsigned i = 1; i < words; ++i) {
+      if (is_zero_word(b, i)) {
+        line("or ax, " + source(a, i));
+        continue;
+      }
       load("dx", a, i);
       line("xor dx, " + source(b, i));
       line("or ax, dx");

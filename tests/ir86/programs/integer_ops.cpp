@@ -147,6 +147,12 @@ template <class T>
 template <class To, class From>
 [[gnu::noinline]] To op_convert(From v) { return static_cast<To>(v); }
 
+// Against a constant the translator may treat a word of zero specially.
+template <class T, uint64_t C>
+[[gnu::noinline]] uint8_t op_equals_constant(T a) {
+  return static_cast<uint8_t>((a == static_cast<T>(C)) | (a != static_cast<T>(C)) << 1);
+}
+
 [[gnu::noinline]] bool bool_and(bool a, bool b) { return a && b; }
 [[gnu::noinline]] bool bool_or(bool a, bool b) { return a || b; }
 [[gnu::noinline]] bool bool_xor(bool a, bool b) { return a != b; }
@@ -251,6 +257,25 @@ void convert_tables() {
   out_char('\n');
 }
 
+// Each operand against constants with zero in some of their words.
+template <class T>
+void equals_constant_table() {
+  out_text("eqk ");
+  out_hex(Traits<T>::bits, 2);
+  out_char(':');
+  for (uint8_t i = 0; i < OPERANDS; ++i) {
+    T a = operand<T>(i);
+    out_char(' ');
+    out_hex(op_equals_constant<T, 0>(a), 1);
+    out_hex(op_equals_constant<T, 1>(a), 1);
+    out_hex(op_equals_constant<T, 0x8000>(a), 1);
+    out_hex(op_equals_constant<T, 0x80000000>(a), 1);
+    out_hex(op_equals_constant<T, 0x7FFF0000FFFF>(a), 1);
+    out_hex(op_equals_constant<T, 0x8000000000000000>(a), 1);
+  }
+  out_char('\n');
+}
+
 void bool_table() {
   out_text("bool:");
   for (uint8_t i = 0; i < 4; ++i) {
@@ -294,6 +319,8 @@ extern "C" int test_main() {
   convert_tables<int32_t>();
   convert_tables<uint64_t>();
   convert_tables<int64_t>();
+  equals_constant_table<uint32_t>();
+  equals_constant_table<uint64_t>();
   bool_table();
   out_flush();
   return 0;
