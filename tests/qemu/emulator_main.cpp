@@ -1,6 +1,8 @@
-// The checks need QEMU and nasm (the runner assembles each boot disk). When
-// either is missing the whole program reports itself skipped (exit code 77),
-// unless RASTIMER_REQUIRE_EMULATORS=1 makes that a failure.
+// The checks need QEMU and nasm (the runner assembles each boot disk); the
+// translated programs also need the 8086 pipeline (clang, llvm-link, opt and
+// nasm, found when the build was configured: IR86_PIPELINE). When one is
+// missing the whole program reports itself skipped (exit code 77), unless
+// RASTIMER_REQUIRE_EMULATORS=1 makes that a failure.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -25,6 +27,9 @@ int main(int argc, char** argv) {
     missing += " qemu-system-i386 (package qemu-system-x86)";
   }
   if (!on_path("nasm")) missing += " nasm";
+#ifdef IR86_PIPELINE
+  if (IR86_PIPELINE == 0) missing += " clang, llvm-link, opt or nasm (packages clang llvm nasm)";
+#endif
   if (!missing.empty()) {
     const char* required = std::getenv("RASTIMER_REQUIRE_EMULATORS");
     if (required != nullptr && std::string(required) == "1") {
