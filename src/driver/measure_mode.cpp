@@ -3,9 +3,11 @@
 #include "hw/pc_hw.h"
 #include "hw/pit.h"
 #include "runtime/console.h"
+#include "runtime/extended.h"
 #include "timing/horizontal.h"
 #include "timing/object_frequency.h"
 #include "timing/pixel_geometry.h"
+#include "timing/span_timer.h"
 #include "timing/vertical.h"
 
 namespace {
@@ -34,16 +36,27 @@ bool measure_mode(bool auto_stop) {
     return true;
   }
   program_pit();
+  // One pass of an edge wait on this PC: what the sampling of every span
+  // allows for.
+  uint16_t pass256 = poll_pass_ticks(kind);
+  Extended pass_ticks = ext_div(ext_from_u16(pass256), ext_from_u16(POLL_PASSES_TIMED));
 
-  Measured line = measure_horizontal(kind, auto_stop);
+  Measured none = {0, PhaseEnd::no_value, 0};
+  Measured line = measure_horizontal(kind, auto_stop, pass256, pass_ticks);
   flush_keys();
-  if (line.end != PhaseEnd::measured) return false;
+  if (line.end == PhaseEnd::signal_lost) return false;
 
-  Measured frame = measure_vertical(kind, auto_stop, line.hz);
+  // The frame pulses are long enough for every PC: a frame rate can be had
+  // where the line pulses were missed.
+  bool have_line = line.end == PhaseEnd::measured;
+  Measured frame = measure_vertical(kind, auto_stop, have_line ? line.hz : 0, pass256, pass_ticks);
   flush_keys();
-  if (frame.end != PhaseEnd::measured) return false;
+  if (!have_line || frame.end != PhaseEnd::measured) {
+    if (have_line || frame.end == PhaseEnd::measured) report_uncertainty(line, frame, none);
+    return false;
+  }
 
-  ObjectFrequency object = measure_object_frequency(kind, auto_stop);
+  ObjectFrequency object = measure_object_frequency(kind, auto_stop, pass_ticks);
   bool measured = object.clock.end == PhaseEnd::measured;
   // Without a character clock there is no pixel clock to report; the keys go.
   if (measured) {
@@ -53,12 +66,14 @@ bool measure_mode(bool auto_stop) {
   }
   restore_horizontal_total(kind, horizontal_total_to_restore(object, line.hz));
   restore_retrace_end(kind, object);
-  if (object.clock.end == PhaseEnd::signal_lost) return false;
 
-  if (measured) {
+  if (object.clock.end == PhaseEnd::signal_lost) {
+    // The line and frame figures stand; no geometry without the clock's phase done.
+  } else if (measured) {
     report_geometry(line.hz, frame.hz, object.clock.hz);
   } else {
     report_scan_lines(line.hz, frame.hz);
   }
+  report_uncertainty(line, frame, object.clock);
   return measured;
 }

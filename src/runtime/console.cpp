@@ -8,7 +8,7 @@
 namespace {
 
 // Longer than any line the program writes; a longer one would be cut.
-constexpr uint16_t LINE_BYTES = 160;
+constexpr uint16_t LINE_BYTES = 256;
 
 bool stdout_buffered = false;
 char stdout_block[STDOUT_BLOCK_BYTES];

@@ -251,7 +251,17 @@ Extended ext_from_i16(int16_t value) {
   return x;
 }
 
-Extended ext_from_u32(uint32_t value) {
+Extended ext_from_u32(uint32_t value) { return ext_from_u64(value); }
+
+Extended ext_from_i32(int32_t value) {
+  bool negative = value < 0;
+  uint32_t magnitude = negative ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  Extended x = ext_from_u32(magnitude);
+  x.negative = negative;
+  return x;
+}
+
+Extended ext_from_u64(uint64_t value) {
   if (value == 0) return zero(false);
   Unpacked u = normalised(value, INTEGER_EXPONENT);
   return packed(false, u.significand, u.exponent);

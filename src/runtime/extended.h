@@ -25,6 +25,9 @@ constexpr uint16_t EXT_EXPONENT_MAX = 0x7FFF;
 Extended ext_from_u16(uint16_t value);
 Extended ext_from_i16(int16_t value);
 Extended ext_from_u32(uint32_t value);
+Extended ext_from_i32(int32_t value);
+// FILD m64 of a value below 2^63, and the unsigned values above it too.
+Extended ext_from_u64(uint64_t value);
 Extended ext_from_float(float value);
 Extended ext_from_double(double value);
 

@@ -34,6 +34,11 @@ const char* const HELP =
     "  --r0-delay-ms N  a write to CRTC register 0x00 reaches the raster N ms\n"
     "                   (simulated) after it is made, as on DOSBox's CGA\n"
     "                     rastimer-sim --adapter cga --r0-delay-ms 50 auto\n"
+    "  --stalls US/MS   the processor is taken away for US microseconds at random\n"
+    "                   moments, on average every MS milliseconds (a fixed seed,\n"
+    "                   so that a run repeats), as a descheduled virtual processor\n"
+    "                   or a system-management interrupt does\n"
+    "                     rastimer-sim --stalls 300/20 auto\n"
     "  --dos-host NAME  the system DOS runs under: dos (the default), windows\n"
     "                   (3.1 enhanced mode), windows-standard, ntvdm or os2\n"
     "                     rastimer-sim --dos-host windows auto\n"
@@ -90,6 +95,23 @@ uint64_t parse_r0_delay_ps(std::string_view text) {
   const std::optional<uint64_t> ps = decimal_ps(text, PS_PER_MS, 1'000'000);
   if (!ps) refuse("--r0-delay-ms wants a number of milliseconds, not '" + std::string(text) + "'");
   return *ps;
+}
+
+// US/MS: stalls of US microseconds, on average every MS milliseconds.
+void parse_stalls(std::string_view text, Config& config) {
+  const size_t slash = text.find('/');
+  std::optional<uint64_t> stall;
+  std::optional<uint64_t> every;
+  if (slash != std::string_view::npos) {
+    stall = decimal_ps(text.substr(0, slash), PS_PER_NS * 1000, 1'000'000);
+    every = decimal_ps(text.substr(slash + 1), PS_PER_MS, 1'000'000);
+  }
+  if (!stall || !every || *stall == 0 || *every == 0) {
+    refuse("--stalls wants US/MS, microseconds of each stall and milliseconds between them on "
+           "average, both more than 0, not '" + std::string(text) + "'");
+  }
+  config.stall_ps = *stall;
+  config.stall_every_ps = *every;
 }
 
 int parse_mode(std::string_view text) {
@@ -171,7 +193,7 @@ FrontOptions parse_front_options(int argc, char** argv) {
       continue;
     }
     if (name != "--adapter" && name != "--mode" && name != "--signal" && name != "--keys" && name != "--io-ns" &&
-        name != "--r0-delay-ms" && name != "--dos-host" && name != "--fault") {
+        name != "--r0-delay-ms" && name != "--dos-host" && name != "--fault" && name != "--stalls") {
       refuse("unknown option '" + std::string(arg) + "' (--help lists them)");
     }
     if (!has_value) {
@@ -185,6 +207,7 @@ FrontOptions parse_front_options(int argc, char** argv) {
     else if (name == "--io-ns") options.config.io_ps = parse_io_ps(value);
     else if (name == "--r0-delay-ms") options.config.r0_delay_ps = parse_r0_delay_ps(value);
     else if (name == "--dos-host") options.config.dos_host = parse_dos_host(value);
+    else if (name == "--stalls") parse_stalls(value, options.config);
     else set_fault(options.config.faults, value);
   }
   for (; i < argc; ++i) options.program_args.emplace_back(argv[i]);

@@ -38,7 +38,9 @@ Machine::Machine(const Config& config)
       pit_(config.faults.pit_stopped.start_ps),
       keyboard_(config.keys),
       r0_delay_ps_(config.r0_delay_ps),
-      dos_host_(config.dos_host) {
+      dos_host_(config.dos_host),
+      stall_ps_(config.stall_ps),
+      stall_every_ps_(config.stall_every_ps) {
   if (io_ps_ == 0) throw std::invalid_argument("a port access must take some time (io_ps 0)");
   if (config.faults.pit_stopped.end_ps != NEVER) {
     throw std::invalid_argument("a stopped PIT stays stopped: pit-stopped takes no end time");
@@ -49,6 +51,30 @@ Machine::Machine(const Config& config)
                                 family_name(family_) + " BIOS");
   }
   apply_mode(static_cast<uint8_t>(mode), config.signal);
+  if (stall_ps_ != 0 && stall_every_ps_ != 0) {
+    next_stall_ps_ = 0;
+    take_stalls();
+  }
+}
+
+namespace {
+
+// splitmix64: a fixed sequence from a fixed seed.
+uint64_t next_random(uint64_t* state) {
+  uint64_t z = (*state += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+}  // namespace
+
+void Machine::take_stalls() {
+  while (now_ps_ >= next_stall_ps_) {
+    // The first one is only scheduled, at power-on.
+    if (next_stall_ps_ != 0) now_ps_ += stall_ps_;
+    next_stall_ps_ = now_ps_ + next_random(&stall_random_) % (2 * stall_every_ps_ + 1);
+  }
 }
 
 uint8_t Machine::in_slow(uint16_t port) {
@@ -86,6 +112,7 @@ uint8_t Machine::read_status(uint64_t* valid_until_ps) {
   uint64_t valid_until = 0;
   uint8_t value = raster_.status_at(now_ps_, &valid_until);
   if (next_r0_due_ps_ < valid_until) valid_until = next_r0_due_ps_;
+  if (next_stall_ps_ < valid_until) valid_until = next_stall_ps_;
   if (status_faults_) value = with_status_faults(value, &valid_until);
   status_cache_->value = value;
   *valid_until_ps = valid_until;
@@ -212,6 +239,7 @@ uint16_t Machine::bda_word(uint16_t offset) {
 // --- Interrupt flag and keyboard -------------------------------------------
 
 void Machine::cli() {
+  ++interrupt_masks_;
   drop_status_cache();
   if (!interrupts_enabled_) throw Fault("interrupts_off while interrupts are already off (nested or unpaired)");
   keyboard_.deliver(now_ps_);

@@ -39,6 +39,12 @@ struct Config {
   uint64_t r0_delay_ps = 0;
   DosHost dos_host = DosHost::dos;  // what the DOS and multiplex queries answer
   Faults faults;
+  // The processor taken away for stall_ps at a time (a descheduled virtual
+  // processor, a system-management interrupt), the stalls starting at
+  // intervals drawn evenly from 0 to twice stall_every_ps with a fixed seed,
+  // so that a run repeats; 0: never.
+  uint64_t stall_ps = 0;
+  uint64_t stall_every_ps = 0;
 };
 
 // The raster as it is now, from its integer parameters.
@@ -98,6 +104,8 @@ class Machine {
   const std::vector<CrtcWrite>& crtc_writes() const { return crtc_writes_; }
   // Counter latch commands of channel 0 since power-on: four per span timed.
   uint64_t pit_latches() const { return pit_latches_; }
+  // CLI instructions since power-on: one per span timed.
+  uint64_t interrupt_masks() const { return interrupt_masks_; }
   uint8_t video_mode() const { return mode_; }
   Truth truth() const;
   Family family() const { return family_; }
@@ -123,7 +131,10 @@ class Machine {
     sync_clock();
     status_cache_->reads_left = 0;
     reads_given_ = 0;
+    if (now_ps_ >= next_stall_ps_) take_stalls();
   }
+  // The stalls due by now: the clock moves on past each.
+  void take_stalls();
   // The status now; the cache then gives it to every read before valid_until_ps.
   uint8_t read_status(uint64_t* valid_until_ps);
   // The status as the faults in force change it, and until when they do.
@@ -160,6 +171,11 @@ class Machine {
   uint64_t next_r0_due_ps_ = NEVER;   // when the first of them reaches the raster
   std::vector<CrtcWrite> crtc_writes_;
   uint64_t pit_latches_ = 0;
+  uint64_t interrupt_masks_ = 0;
+  uint64_t stall_ps_;
+  uint64_t stall_every_ps_;
+  uint64_t next_stall_ps_ = NEVER;
+  uint64_t stall_random_ = 0x2545F4914F6CDD1Dull;  // the seed
 };
 
 // Every BIOS mode of every family with its true values.

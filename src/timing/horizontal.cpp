@@ -3,30 +3,78 @@
 #include "hw/pc_hw.h"
 #include "runtime/console.h"
 #include "runtime/extended.h"
+#include "timing/agreement.h"
 #include "timing/signal_check.h"
+#include "timing/span_set.h"
 #include "timing/span_timer.h"
+#include "timing/span_verdict.h"
 
-Measured measure_horizontal(AdapterKind kind, bool auto_stop) {
-  uint32_t tick_total = 0;
+namespace {
+
+// A span that runs through vertical blanking (a raster that shows fewer
+// lines than the 196 edges a span waits for) takes its last edges from the
+// next frame: it then holds the blank lines too, far more than 192 of its
+// single lines. The single lines' offsets need not average out (a CGA's
+// raster and an 8088's poll run from one crystal), so each may be off by two
+// passes and two ticks: 192 such errors is the room the test leaves, and one
+// line more.
+bool runs_through_blanking(const SpanSet& set, uint16_t pass256) {
+  if (set.counted == 0 || set.singles == 0) return false;
+  uint32_t span = set.ticks / set.counted;
+  uint32_t line = set.lines / set.singles;
+  uint32_t offsets = 2u * LINES_PER_SPAN * (pass256 / POLL_PASSES_TIMED + 2u);
+  return span > (LINES_PER_SPAN + 1u) * line + offsets;
+}
+
+// Whether the spans give a line rate, with the message if not; *ppm its
+// uncertainty if so.
+[[gnu::noinline]] PhaseEnd judge_line_phase(AdapterKind kind, const SpanSet& set, uint16_t pass256,
+                                            const Extended& pass_ticks, double* ppm) {
+  PhaseEnd verdict = judge_line_spans(kind, set, set.wrapped, pass_ticks, "line rate");
+  if (verdict != PhaseEnd::measured) return verdict;
+  if (runs_through_blanking(set, pass256)) {
+    print_stderr("RASTIMER: the raster on %03Xh shows fewer than %u lines a frame: line spans run "
+                 "through vertical blanking; line rate not measured.\n",
+                 status_port(kind), LINES_PER_SPAN + 4);
+    return PhaseEnd::no_value;
+  }
+  Extended uncertainty = mean_ppm(set, pass_ticks);
+  if (!certain_enough(uncertainty, "line rate")) return PhaseEnd::no_value;
+  *ppm = ext_to_double(uncertainty);
+  return PhaseEnd::measured;
+}
+
+}  // namespace
+
+Measured measure_horizontal(AdapterKind kind, bool auto_stop, uint16_t pass256, const Extended& pass_ticks) {
+  SpanSet set{};
+  Measured result = {0, PhaseEnd::no_value, 0};
   uint16_t spans = 0;
-  double hz_line = 0;
   // The 16-bit span count wraps to 0 after 65535 spans, which ends the phase.
   while (++spans != 0) {
-    uint16_t ticks = 0;
-    if (!line_span(kind, &ticks)) return {0, PhaseEnd::signal_lost};
-    PhaseEnd check = check_line_span(kind, ticks);
-    if (check != PhaseEnd::measured) return {0, check};
-    tick_total += ticks;
+    LineSpan span{};
+    if (!line_span(kind, &span)) {
+      result.end = PhaseEnd::signal_lost;
+      return result;
+    }
+    result.end = check_line_span(kind, span.ticks);
+    if (result.end != PhaseEnd::measured) return result;
+    span_set_take(&set, span);
     if (spans % HORIZONTAL_ESTIMATE_SPANS != 0) continue;
-    check = check_status_port(kind);
-    if (check != PhaseEnd::measured) return {0, check};
+    result.end = check_status_port(kind);
+    if (result.end != PhaseEnd::measured) return result;
 
-    hz_line = line_rate(spans, tick_total);
-    print_stderr("Horizontal frequency: %10.6lf kHz\r", ext_quotient(hz_line, 1000.0));
+    if (set.counted != 0) {
+      result.hz = line_rate(set.counted, set.ticks);
+      print_stderr("Horizontal frequency: %10.6lf kHz\r", ext_quotient(result.hz, 1000.0));
+    }
 
     if (key_waiting()) break;
     if (spans >= HORIZONTAL_AUTO_STOP_SPANS && auto_stop) break;
   }
-  print_stdout("Horizontal frequency: %10.6lf kHz\n", ext_quotient(hz_line, 1000.0));
-  return {hz_line, PhaseEnd::measured};
+  result.end = judge_line_phase(kind, set, pass256, pass_ticks, &result.ppm);
+  if (result.end == PhaseEnd::measured) {
+    print_stdout("Horizontal frequency: %10.6lf kHz\n", ext_quotient(result.hz, 1000.0));
+  }
+  return result;
 }

@@ -24,6 +24,7 @@ bool same_length(uint32_t a, uint32_t b, uint32_t gap) {
 void add(Bin* bin, uint16_t ticks) {
   bin->spans += 1;
   bin->ticks += ticks;
+  span_set_add(&bin->set, ticks);
 }
 
 }  // namespace
@@ -31,14 +32,14 @@ void add(Bin* bin, uint16_t ticks) {
 void bin_span(LengthBins* bins, uint16_t iteration, uint16_t ticks) {
   if (iteration == 1) {
     *bins = LengthBins{};
-    bins->before = {1, ticks};
+    bins->before.spans = 1;
+    bins->before.ticks = ticks;
     bins->settle = Settle::old_length;
   } else if (iteration % OBJECT_BIN_BIT == 0) {
     // Register 0x00 was just written. The spans held back since the start
     // were of base length if nothing ever left their level.
     if (iteration == OBJECT_BIN_BIT && bins->settle == Settle::old_length) {
-      bins->base.spans += bins->held.spans;
-      bins->base.ticks += bins->held.ticks;
+      for (uint8_t i = 0; i < bins->held_spans; ++i) add(&bins->base, bins->held[i]);
     }
     bins->before = (iteration & OBJECT_BIN_BIT) != 0 ? bins->base : bins->alt;
     // A bin still empty gives no level to leave: the register had no effect
@@ -53,7 +54,10 @@ void bin_span(LengthBins* bins, uint16_t iteration, uint16_t ticks) {
   if (bins->settle == Settle::settled) {
     add(bin, ticks);
   } else if (at_level(bins->before, ticks)) {
-    if (iteration < OBJECT_BIN_BIT) add(&bins->held, ticks);
+    if (iteration < OBJECT_BIN_BIT) {
+      bins->held[bins->held_spans] = ticks;
+      bins->held_spans += 1;
+    }
   } else if (bins->settle == Settle::old_length && first && bin->spans == 0) {
     add(bin, ticks);  // counted at once: the first estimate needs it
     bins->candidate = ticks;
@@ -66,8 +70,10 @@ void bin_span(LengthBins* bins, uint16_t iteration, uint16_t ticks) {
     bins->settle = Settle::settled;  // this span may straddle the change
   } else {
     if (!same_length(ticks, bins->candidate, distance(ticks, mean_of(bins->before)))) {
-      bin->spans -= 1;  // the candidate straddled the change
+      // The candidate straddled the change: it was the bin's only span.
+      bin->spans -= 1;
       bin->ticks -= bins->candidate;
+      bin->set = SpanSet{};
     }
     add(bin, ticks);
     bins->settle = Settle::settled;

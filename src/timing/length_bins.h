@@ -22,9 +22,17 @@
 
 #include <stdint.h>
 
+#include "timing/object_frequency.h"
+#include "timing/span_set.h"
+
+// The spans a bin took, all of them (for the levels the rule compares
+// with), and in `set` the same spans with those that disagree with the
+// others (missed pulses, a processor taken away) told apart: the rates come
+// from the set's counted spans.
 struct Bin {
   uint32_t spans;
   uint32_t ticks;
+  SpanSet set;
 };
 
 enum class Settle : uint8_t {
@@ -37,7 +45,8 @@ struct LengthBins {
   Bin base;    // spans of iterations with bit 5 clear
   Bin alt;     // bit 5 set
   Bin before;  // the level the line had before the last switch
-  Bin held;    // first-period spans at the level of the first span
+  uint16_t held[OBJECT_BIN_BIT];  // first-period spans at the level of the first span
+  uint8_t held_spans;
   Settle settle;
   bool first_since_switch;
   uint16_t candidate;

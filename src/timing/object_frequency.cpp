@@ -2,9 +2,11 @@
 
 #include "hw/pc_hw.h"
 #include "runtime/console.h"
+#include "timing/agreement.h"
 #include "timing/length_bins.h"
 #include "timing/signal_check.h"
 #include "timing/span_timer.h"
+#include "timing/span_verdict.h"
 
 namespace {
 
@@ -14,6 +16,64 @@ constexpr Extended VALUE_LOW = {uint64_t{1} << 63, EXT_EXPONENT_BIAS - 2, true};
 constexpr Extended VALUE_HIGH = {0xFF40000000000000ull, EXT_EXPONENT_BIAS + 7, false};      // 255.25
 constexpr Extended QUARTER = {uint64_t{1} << 63, EXT_EXPONENT_BIAS - 2, false};             // 0.25
 constexpr Extended HALF = {uint64_t{1} << 63, EXT_EXPONENT_BIAS - 1, false};                // 0.5
+// Both bins' spans must agree, each within itself.
+[[gnu::noinline]] PhaseEnd judge_bins(AdapterKind kind, const LengthBins& bins, uint16_t wrapped, const Extended& pass_ticks) {
+  PhaseEnd verdict = judge_line_spans(kind, bins.base.set, wrapped, pass_ticks, "object frequency");
+  if (verdict != PhaseEnd::measured) return verdict;
+  return judge_line_spans(kind, bins.alt.set, 0, pass_ticks, "object frequency");
+}
+
+// 1 / hz_object is (mean_alt - mean_base) / (step x K_LINE): its relative
+// error is that of the difference of the two means.
+[[gnu::noinline]] Extended object_ppm(const LengthBins& bins, const Extended& pass_ticks) {
+  Extended variance = ext_add(variance_of_mean(bins.base.set, pass_ticks), variance_of_mean(bins.alt.set, pass_ticks));
+  Extended gap = ext_abs(ext_sub(span_set_mean(bins.alt.set), span_set_mean(bins.base.set)));
+  return ppm_of(variance, gap);
+}
+
+// A clock at or below zero, or not finite, is a fault of the measurement:
+// told from the double's bits, as the DOS builds have no floating point.
+[[gnu::noinline]] bool object_clock_possible(double hz_object) {
+  uint64_t bits = __builtin_bit_cast(uint64_t, hz_object);
+  bool positive = (bits >> 63) == 0 && bits != 0;
+  bool finite = ((bits >> 52) & 0x7FF) != 0x7FF;
+  if (positive && finite) return true;
+  print_stderr("RASTIMER: the object frequency came out as %.6f MHz, which no CRT controller "
+               "gives; not printed.\n",
+               ext_quotient(hz_object, 1000000.0));
+  return false;
+}
+
+// The clock from the two bins' counted spans, shown as a progress line.
+[[gnu::noinline]] void estimate_clock(const LengthBins& bins, ObjectFrequency* result) {
+  double rate_alt = line_rate(bins.alt.set.counted, bins.alt.set.ticks);
+  result->rate_base = line_rate(bins.base.set.counted, bins.base.set.ticks);
+  result->has_estimate = object_clock(result->rate_base, rate_alt, result->ht.step, &result->clock.hz);
+  if (result->has_estimate) {
+    print_stderr("Object     frequency: %10.6lf MHz\r", ext_quotient(result->clock.hz, 1000000.0));
+  }
+}
+
+// Whether the bins give a clock, with the message if not, and the result
+// line and the uncertainty if so.
+[[gnu::noinline]] void judge_object_phase(AdapterKind kind, const LengthBins& bins, uint16_t wrapped,
+                                          bool computed, const Extended& pass_ticks, ObjectFrequency* result) {
+  result->clock.end = PhaseEnd::no_value;
+  // A line length that never left the base level leaves the alternate bin
+  // empty, and no estimate is made.
+  if (!computed || !result->has_estimate) {
+    print_stderr(
+        "RASTIMER: the Horizontal Total register (CRTC 00h) had no effect on the line length; "
+        "object frequency not measured.\n");
+    return;
+  }
+  if (judge_bins(kind, bins, wrapped, pass_ticks) != PhaseEnd::measured) return;
+  Extended ppm = object_ppm(bins, pass_ticks);
+  if (!object_clock_possible(result->clock.hz) || !certain_enough(ppm, "object frequency")) return;
+  print_stdout("Object     frequency: %10.6lf MHz\n", ext_quotient(result->clock.hz, 1000000.0));
+  result->clock.ppm = ext_to_double(ppm);
+  result->clock.end = PhaseEnd::measured;
+}
 
 }  // namespace
 
@@ -22,7 +82,7 @@ HorizontalTotals horizontal_totals(uint8_t ht_found) {
   return {0xF8, 0xFF, 7};
 }
 
-ObjectFrequency measure_object_frequency(AdapterKind kind, bool auto_stop) {
+ObjectFrequency measure_object_frequency(AdapterKind kind, bool auto_stop, const Extended& pass_ticks) {
   ObjectFrequency result{};
   uint16_t index_port = crtc_index_port(kind);
 
@@ -49,10 +109,8 @@ ObjectFrequency measure_object_frequency(AdapterKind kind, bool auto_stop) {
   }
 
   LengthBins bins{};
-  const Bin& base = bins.base;
-  const Bin& alt = bins.alt;
-  double rate_alt = 0;
   bool computed = false;
+  uint16_t wrapped = 0;
   uint16_t iteration = 0;
   // The 16-bit iteration number wraps to 0 after 65535, which ends the loop.
   while (++iteration != 0) {
@@ -61,44 +119,30 @@ ObjectFrequency measure_object_frequency(AdapterKind kind, bool auto_stop) {
       crtc_write(index_port, CRTC_HORIZONTAL_TOTAL, result.ht.alt);
     }
 
-    uint16_t ticks = 0;
-    if (!line_span(kind, &ticks)) {
+    LineSpan span{};
+    if (!line_span(kind, &span)) {
       result.clock.end = PhaseEnd::signal_lost;
       return result;
     }
-    result.clock.end = check_line_span(kind, ticks);
+    result.clock.end = check_line_span(kind, span.ticks);
     if (result.clock.end != PhaseEnd::measured) return result;
     if (iteration % OBJECT_ESTIMATE_SPANS == 0) result.clock.end = check_status_port(kind);
     if (result.clock.end != PhaseEnd::measured) return result;
-    bin_span(&bins, iteration, ticks);
+    if (span_wrapped(span)) ++wrapped;
+    bin_span(&bins, iteration, span.ticks);
     // The stop tests come every 16 spans from the first switch on, also
     // while a bin is still empty (a register that has had no effect yet).
     if (iteration % OBJECT_ESTIMATE_SPANS != 0 || iteration < OBJECT_BIN_BIT) continue;
-    if (alt.ticks != 0 && base.ticks != 0) {
-      rate_alt = line_rate(alt.spans, alt.ticks);
-      result.rate_base = line_rate(base.spans, base.ticks);
-      result.has_estimate = object_clock(result.rate_base, rate_alt, result.ht.step, &result.clock.hz);
+    if (bins.alt.set.ticks != 0 && bins.base.set.ticks != 0) {
+      estimate_clock(bins, &result);
       computed = true;
-      if (result.has_estimate) {
-        print_stderr("Object     frequency: %10.6lf MHz\r", ext_quotient(result.clock.hz, 1000000.0));
-      }
     }
 
     if (key_waiting()) break;
     if (iteration >= OBJECT_AUTO_STOP_SPANS && auto_stop) break;
   }
 
-  // A line length that never left the base level leaves the alternate bin
-  // empty, and no estimate is made.
-  if (!computed || !result.has_estimate) {
-    print_stderr(
-        "RASTIMER: the Horizontal Total register (CRTC 00h) had no effect on the line length; "
-        "object frequency not measured.\n");
-    result.clock.end = PhaseEnd::no_value;
-  } else {
-    print_stdout("Object     frequency: %10.6lf MHz\n", ext_quotient(result.clock.hz, 1000000.0));
-    result.clock.end = PhaseEnd::measured;
-  }
+  judge_object_phase(kind, bins, wrapped, computed, pass_ticks, &result);
   return result;
 }
 

@@ -50,7 +50,11 @@ bool object_clock(double rate_base, double rate_alt, uint8_t step, double* hz_ob
 
 // Leaves register 0x00 at the last value written and, where register 0x11
 // reads back, its bit 7 cleared; a key that ended the loop stays in the buffer.
-ObjectFrequency measure_object_frequency(AdapterKind kind, bool auto_stop);
+// The bins' spans that disagree with the others are not counted; too many
+// of them, a scatter wider than the poll (pass_ticks) allows, a span that
+// wrapped the counter, a clock at or below zero, or an uncertainty over
+// 1000 ppm give no value, with the message.
+ObjectFrequency measure_object_frequency(AdapterKind kind, bool auto_stop, const Extended& pass_ticks);
 
 // The value to write back into register 0x00. When the register could not be
 // read, the measurement tells what the mode had: the original line is

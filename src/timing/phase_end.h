@@ -12,4 +12,5 @@ enum class PhaseEnd : uint8_t {
 struct Measured {
   double hz;
   PhaseEnd end;
+  double ppm;  // its uncertainty, 1 sigma, in parts per million
 };

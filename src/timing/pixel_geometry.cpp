@@ -89,3 +89,22 @@ void report_geometry(double hz_line, double hz_frame, double hz_object) {
   report_objects_per_line(hz_line, hz_object);
   report_scan_lines(hz_line, hz_frame);
 }
+
+namespace {
+
+void print_ppm(const char* name, const Measured& figure, const char* end) {
+  if (figure.end == PhaseEnd::measured) {
+    print_stdout("%s %.1f ppm%s", name, figure.ppm, end);
+  } else {
+    print_stdout("%s -%s", name, end);
+  }
+}
+
+}  // namespace
+
+void report_uncertainty(const Measured& line, const Measured& frame, const Measured& object) {
+  print_stdout("Uncertainty (1 sigma): ");
+  print_ppm("line", line, ", ");
+  print_ppm("frame", frame, ", ");
+  print_ppm("object", object, ".\n");
+}

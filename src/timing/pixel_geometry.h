@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "runtime/extended.h"
+#include "timing/phase_end.h"
 
 // Pixels per object for a key's character code; 0 for a key that chooses none.
 uint16_t pixels_per_object_for_key(uint8_t code);
@@ -23,3 +24,7 @@ void report_objects_per_line(double hz_line, double hz_object);
 void report_scan_lines(double hz_line, double hz_frame);
 // Objects per line, then scan lines.
 void report_geometry(double hz_line, double hz_frame, double hz_object);
+
+// "Uncertainty (1 sigma): line 0.4 ppm, frame 1.2 ppm, object 9.1 ppm.",
+// with "-" for a phase that gave no figure.
+void report_uncertainty(const Measured& line, const Measured& frame, const Measured& object);

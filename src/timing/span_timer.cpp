@@ -25,7 +25,7 @@ bool signal_lost(AdapterKind kind, uint8_t mask) {
 
 }  // namespace
 
-bool line_span(AdapterKind kind, uint16_t* ticks) {
+bool line_span(AdapterKind kind, LineSpan* span) {
   interrupts_off();
   uint16_t port = status_port(kind);
   uint8_t frame = frame_bit(kind);
@@ -40,7 +40,8 @@ bool line_span(AdapterKind kind, uint16_t* ticks) {
   }
   interrupts_on();
 
-  *ticks = span_value(t.t0, t.t1, t.t2, t.t3);
+  span->ticks = span_value(t.t0, t.t1, t.t2, t.t3);
+  span->line = static_cast<uint16_t>(t.t0 - t.t1);
   return true;
 }
 
@@ -50,11 +51,29 @@ bool frame_span(AdapterKind kind, uint16_t frames, uint16_t* ticks) {
   uint8_t frame = frame_bit(kind);
 
   SpanSamples t{};
+  start_wait_clock();
   if (!sample_falling_edges(port, frame, frames, &t)) return signal_lost(kind, frame);
   interrupts_on();
 
   *ticks = span_value(t.t0, t.t1, t.t2, t.t3);
   return true;
+}
+
+bool frame_ticks_coarse(AdapterKind kind, uint32_t* ticks) {
+  interrupts_off();
+  uint16_t port = status_port(kind);
+  uint8_t frame = frame_bit(kind);
+  if (!wait_falling(port, frame) || !wait_falling(port, frame)) return signal_lost(kind, frame);
+  *ticks = wait_ticks_taken();
+  interrupts_on();
+  return true;
+}
+
+uint16_t poll_pass_ticks(AdapterKind kind) {
+  interrupts_off();
+  uint16_t ticks = time_poll_passes(status_port(kind), POLL_PASSES_TIMED);
+  interrupts_on();
+  return ticks;
 }
 
 double line_rate(uint32_t spans, uint32_t ticks) {

@@ -18,22 +18,59 @@ constexpr double PIT_HZ = 1193181.6666666667;
 // rate is (line spans) x K_LINE / (their ticks).
 constexpr float K_LINE = 229090880.0f;
 
-// Passes of one edge wait before the bit is taken for dead. One pass is a
-// status read, a bit test and two branches: about 1 us on an ISA bus, rarely
-// below 10 ns even in an emulator. The longest real wait, a frame at 18 Hz
-// with its synchronisation, is under 0.2 s, so the bound trips after 0.3 s at
-// the very fastest and after about half a minute on real hardware.
-constexpr uint32_t EDGE_WAIT_PASSES = 1ul << 25;
+// An edge wait gives up once this many ticks have passed without its edge:
+// 0.5 s. The longest real wait is a frame of a raster near 18 Hz with its
+// retrace, under 0.1 s; the margin covers a slow virtual machine. The time
+// is the PIT's, so the bound is the same on a 4.77 MHz 8088 and a fast 486.
+constexpr uint32_t EDGE_WAIT_TICKS = 596591;
+// The waits read the PIT once every this many passes, so that a pass stays a
+// status read, a bit test and its branch, and the pass count's branch. 256
+// passes take 2 ms on a 4.77 MHz 8088 and a few us in an emulator: far fewer
+// than the 65536 ticks (55 ms) at which two readings could no longer be told
+// apart.
+constexpr uint16_t EDGE_WAIT_BLOCK = 256;
+// What a block in which the PIT did not move counts for: a stopped PIT
+// still lets a wait on a dead bit end.
+constexpr uint16_t EDGE_WAIT_STILL_BLOCK_TICKS = 16;
+
+// Status reads timed to find how long one pass of a wait takes on this PC.
+constexpr uint16_t POLL_PASSES_TIMED = 256;
 
 // Each returns false when a status bit stopped changing; the message naming
 // the port and the bit is then written, and interrupts are unmasked.
 
-// The ticks of LINES_PER_SPAN line periods, counted from the end of vertical
-// retrace.
-bool line_span(AdapterKind kind, uint16_t* ticks);
+// One line span: the ticks of LINES_PER_SPAN line periods, counted from the
+// end of vertical retrace, and of the single line between its first two
+// samples (T0 - T1), which tells how many times the counter wrapped in the
+// long interval and whether the span ran through vertical blanking.
+struct LineSpan {
+  uint16_t ticks;
+  uint16_t line;
+};
+
+bool line_span(AdapterKind kind, LineSpan* span);
+
+// Whether the span's long interval (T2 - T3, 193 lines) wrapped the 16-bit
+// counter: 193 of its single lines then come to 32768 ticks or more beyond
+// what the counter read. The single line, a few ticks off at worst, puts
+// 193 lines within far less than half the counter's range.
+inline bool span_wrapped(const LineSpan& span) {
+  uint16_t long_reading = static_cast<uint16_t>(span.ticks + span.line);
+  uint32_t from_line = uint32_t{span.line} * (LINES_PER_SPAN + 1);
+  return from_line >= uint32_t{long_reading} + 0x8000u;
+}
 
 // The ticks of n frame periods, modulo 65536.
 bool frame_span(AdapterKind kind, uint16_t frames, uint16_t* ticks);
+
+// One frame in 32 bits, as a wait counts its time: short by up to one
+// block of passes, far closer than the 32768 ticks that tell how many times
+// a frame span's reading wrapped.
+bool frame_ticks_coarse(AdapterKind kind, uint32_t* ticks);
+
+// The ticks of POLL_PASSES_TIMED passes of an edge wait on the kind's status
+// port, timed with interrupts masked.
+uint16_t poll_pass_ticks(AdapterKind kind);
 
 // A line rate in Hz from line spans and their ticks: the product is exact,
 // the quotient formed in extended precision and rounded to double.

@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 
+#include "runtime/extended.h"
 #include "timing/adapter_kind.h"
 #include "timing/phase_end.h"
 
@@ -27,4 +28,11 @@ double frame_rate(uint32_t frames, uint32_t ticks);
 // when the spans add up to 2^31 ticks. A first span of 0 ticks, a tick total
 // that wrapped, or a frame rate that gives no raster's lines per frame at
 // hz_line gives no value and no result line.
-Measured measure_vertical(AdapterKind kind, bool auto_stop, double hz_line);
+// Spans off the others' period by more than twelve passes and ticks (frame
+// pulses missed, the processor taken away) are not counted; too many of them, or
+// counted spans that scatter wider than the poll (pass256: the ticks of
+// POLL_PASSES_TIMED passes; pass_ticks: of one) allows, or an
+// uncertainty over 1000 ppm, give no value. hz_line 0: the line rate is not
+// known (its phase gave none), and the lines per frame are not tested.
+Measured measure_vertical(AdapterKind kind, bool auto_stop, double hz_line, uint16_t pass256,
+                          const Extended& pass_ticks);

@@ -110,8 +110,14 @@ TEST_P(auto_run, writes_exactly_the_result_lines_with_dosbox_rates) {
   ASSERT_FALSE(result.standard_output.empty());
   EXPECT_EQ(result.standard_output.back(), '\n');
   std::vector<std::string> lines = result_lines(result.standard_output);
-  size_t expected_lines = c.object_measured ? 5 : 3;
+  size_t expected_lines = c.object_measured ? 6 : 4;
   ASSERT_EQ(lines.size(), expected_lines) << result.standard_output;
+  kit::Uncertainty uncertainty = kit::uncertainty_of(result.standard_output);
+  ASSERT_TRUE(uncertainty.found) << lines.back();
+  EXPECT_LE(uncertainty.line_ppm, 1000.0);
+  EXPECT_LE(uncertainty.frame_ppm, 1000.0);
+  EXPECT_EQ(std::isnan(uncertainty.object_ppm), !c.object_measured) << lines.back();
+  lines.pop_back();
   auto khz_line = formatted_value(lines[0], "Horizontal frequency: ", " kHz");
   auto hz_frame = formatted_value(lines[1], "Vertikal   frequency: ", "  Hz");
   ASSERT_TRUE(khz_line) << lines[0];

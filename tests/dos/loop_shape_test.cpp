@@ -17,8 +17,10 @@ namespace {
 
 // The checks that no figure comes from a port without a video signal, from
 // a late register write or from a frame no raster has, the register 0x11
-// restore and the host check took the program from 16.2 KB to 18.4 KB.
-constexpr uintmax_t COM_SIZE_GOAL = 20 * 1024;
+// restore and the host check took the program from 16.2 KB to 18.4 KB; the
+// spans' agreement, the uncertainties and the waits bounded in time to
+// 25.2 KB.
+constexpr uintmax_t COM_SIZE_GOAL = 26 * 1024;
 struct Image {
   std::vector<Symbol> symbols;
   Code code;
@@ -84,9 +86,9 @@ std::string listing(const std::vector<Instruction>& instructions) {
 }
 
 bool is_counter_decrement(const Instruction& i) {
-  // A 32-bit register, or the count kept in memory.
+  // A register (a block of passes fits 16 bits), or the count kept in memory.
   return i.mnemonic.rfind("dec", 0) == 0 &&
-         (i.operands.rfind("%e", 0) == 0 || i.operands.find('(') != std::string::npos);
+         (i.operands.rfind("%", 0) == 0 || i.operands.find('(') != std::string::npos);
 }
 
 // TEST of AL against an immediate mask or a byte register that holds it.
@@ -109,6 +111,18 @@ bool is_zero_branch(const Instruction& i) {
 // The cycle of a poll rotated to start at its read; the loop the compiler
 // laid out may enter it anywhere.
 std::vector<Instruction> poll_cycle(uint32_t read) { return shortest_cycle(image().code, read, 8); }
+
+// A status read outside any loop that is the peeled first pass of a block:
+// the read, the bit test and its branch, and then the block's count set
+// (a MOV of the count) or a loop's own read: nothing else in between.
+bool is_first_pass_of_a_block(uint32_t read) {
+  const Code& code = image().code;
+  auto it = code.find(read);
+  std::vector<Instruction> next;
+  for (int k = 0; k < 4 && it != code.end(); ++k, ++it) next.push_back(it->second);
+  return next.size() == 4 && is_status_read(next[0]) && is_bit_test(next[1]) && is_zero_branch(next[2]) &&
+         (next[3].mnemonic == "mov" || is_status_read(next[3]) || next[3].mnemonic.rfind("dec", 0) == 0);
+}
 
 // Where the branch on the tested bit leaves the cycle: the edge was seen.
 std::optional<uint32_t> edge_exit(const std::vector<Instruction>& cycle) {
@@ -181,8 +195,13 @@ TEST(edge_wait, every_status_poll_is_read_test_branch_count_branch) {
   // A rising and a falling wait: at least two polls, one for each level. One
   // read alone is a port_in that was not inlined.
   ASSERT_GE(image().status_reads.size(), 2u) << "the status reads are not inside the wait loops";
+  size_t cycles = 0;
   for (uint32_t read : image().status_reads) {
     std::vector<Instruction> cycle = poll_cycle(read);
+    // The compiler may peel the first pass of a block of passes out of the
+    // loop: a read, the test and the branch on its own, followed by the loop.
+    if (cycle.empty() && is_first_pass_of_a_block(read)) continue;
+    ++cycles;
     ASSERT_EQ(cycle.size(), 5u) << "the poll at " << std::hex << read
                                 << " is not a 5-instruction loop:\n"
                                 << listing(cycle);
@@ -191,6 +210,7 @@ TEST(edge_wait, every_status_poll_is_read_test_branch_count_branch) {
         << listing(cycle);
     std::cout << "poll loop:\n" << listing(cycle);
   }
+  EXPECT_GE(cycles, 2u) << "no poll loop for one of the levels";
 }
 
 TEST(edge_wait, latch_command_is_the_first_port_access_after_the_edge) {

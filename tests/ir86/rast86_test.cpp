@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <iostream>
+#include <iterator>
+
 #include <gtest/gtest.h>
 
 #include "qemu_run.h"
@@ -85,11 +88,22 @@ std::string key_every_tick(int first, int last, const char* key) {
 
 }  // namespace
 
-// 48 KiB leaves the rest of the 64 KiB segment to the BSS and the stack, so
-// that a grown program fails here rather than on a DOS with little memory.
-TEST(rast86, image_is_at_most_48_kib) {
-  constexpr unsigned long IMAGE_LIMIT = 48ul * 1024;
-  EXPECT_LE(std::filesystem::file_size(RASTIMER_COM), IMAGE_LIMIT);
+// A .COM program has one 64 KiB segment for the PSP (256 bytes), its image,
+// its zeroed storage and its stack, of which the startup wants 4 KiB. The
+// zeroed storage's size is what the startup loads as bss_end, as NASM's
+// listing beside the image shows it ("mov cx, bss_end": B9[LLHH]).
+TEST(rast86, image_storage_stack_and_psp_fit_one_segment) {
+  const std::string com = RASTIMER_COM;
+  std::ifstream file(com.substr(0, com.size() - 4) + ".lst");
+  const std::string listing((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const size_t load = listing.find("mov cx, bss_end");
+  ASSERT_NE(load, std::string::npos);
+  const size_t at = listing.rfind("B9[", load);
+  ASSERT_NE(at, std::string::npos);
+  const unsigned long storage = std::stoul(listing.substr(at + 5, 2) + listing.substr(at + 3, 2), nullptr, 16);
+  const unsigned long image = std::filesystem::file_size(RASTIMER_COM);
+  std::cout << "RASTIMER.COM: " << image << " bytes, " << storage << " bytes of zeroed storage\n";
+  EXPECT_LE(256 + image + storage + 4096, 65536ul);
 }
 
 TEST(rast86, auto_in_mode_3_measures_as_qemu_times_it_with_8086_instructions_only) {
@@ -103,7 +117,8 @@ TEST(rast86, auto_in_mode_3_measures_as_qemu_times_it_with_8086_instructions_onl
   const RunOutput output = run_com(run, "rast86-auto-03");
   ASSERT_EQ(output.status, 0) << output.err;
   const std::vector<std::string> lines = lines_of(output.out);
-  ASSERT_EQ(lines.size(), 5u) << output.out;
+  ASSERT_EQ(lines.size(), 6u) << output.out;
+  EXPECT_EQ(lines[5].rfind("Uncertainty (1 sigma): line ", 0), 0u) << lines[5];
   const VgaRegisters& r = MODE_03.registers;
   EXPECT_NEAR(value_of(lines[0], "Horizontal frequency:") * 1e3 / qemu_line_rate(r), 1.0, RELATIVE_TOLERANCE);
   EXPECT_NEAR(value_of(lines[1], "Vertikal   frequency:") / qemu_frame_rate(r), 1.0, RELATIVE_TOLERANCE);

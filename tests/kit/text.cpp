@@ -1,5 +1,6 @@
 #include "text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -52,6 +53,59 @@ std::string read_file(const std::string& path) {
   std::ostringstream text;
   text << file.rdbuf();
   return text.str();
+}
+
+}  // namespace kit
+
+namespace kit {
+
+namespace {
+
+// "NAME X ppm" or "NAME -" at the start of rest; rest moves past it.
+bool figure(std::string& rest, const std::string& name, double* ppm) {
+  if (rest.rfind(name + " ", 0) != 0) return false;
+  rest.erase(0, name.size() + 1);
+  if (rest.rfind("-", 0) == 0) {
+    *ppm = std::nan("");
+    rest.erase(0, 1);
+    return true;
+  }
+  size_t used = 0;
+  try {
+    *ppm = std::stod(rest, &used);
+  } catch (...) {
+    return false;
+  }
+  rest.erase(0, used);
+  if (rest.rfind(" ppm", 0) != 0) return false;
+  rest.erase(0, 4);
+  return true;
+}
+
+}  // namespace
+
+Uncertainty uncertainty_of(const std::string& text) {
+  Uncertainty u;
+  const std::string prefix = "Uncertainty (1 sigma): ";
+  std::string found;
+  for (const std::string& line : lines_of(text)) {
+    if (line.rfind(prefix, 0) == 0) found = without_ending(line);
+  }
+  if (found.empty()) return u;
+  std::string rest = found.substr(prefix.size());
+  auto separator = [&rest](const char* s) {
+    if (rest.rfind(s, 0) != 0) return false;
+    rest.erase(0, std::string(s).size());
+    return true;
+  };
+  u.found = figure(rest, "line", &u.line_ppm) && separator(", ") && figure(rest, "frame", &u.frame_ppm) &&
+            separator(", ") && figure(rest, "object", &u.object_ppm) && rest == ".";
+  return u;
+}
+
+bool within_stated(double measured, double truth, double ppm) {
+  double bound = std::max(1e-4, 4 * ppm * 1e-6);
+  return relative_error(measured, truth) <= bound;
 }
 
 }  // namespace kit

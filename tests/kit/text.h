@@ -19,6 +19,19 @@ int count_lines_starting(const std::string& text, const std::string& prefix);
 // scaled to Hz by the unit the line names (kHz, MHz); NaN when there is none.
 double value_of(const std::string& text, const std::string& prefix);
 
+// The figures of the last "Uncertainty (1 sigma): line X ppm, frame Y ppm,
+// object Z ppm." line, in ppm; NaN for a "-". found: whether the line was
+// there in exactly that form.
+struct Uncertainty {
+  bool found = false;
+  double line_ppm, frame_ppm, object_ppm;
+};
+Uncertainty uncertainty_of(const std::string& text);
+
+// Whether a figure lies within max(1e-4, 4 x its stated uncertainty) of
+// the truth: what a user may take a printed figure for.
+bool within_stated(double measured, double truth, double ppm);
+
 // |measured - truth| / |truth|; NaN stays NaN.
 double relative_error(double measured, double truth);
 

@@ -59,10 +59,12 @@ TEST(measure_mode, a_register_0_that_changes_nothing_gives_no_object_clock) {
   ProgramRun run = run_program(config, {"auto"});
   EXPECT_EQ(run.status, 2);
   std::vector<std::string> out = lines_of(run.output.out);
-  ASSERT_EQ(out.size(), 3u) << run.output.out;
+  ASSERT_EQ(out.size(), 4u) << run.output.out;
   EXPECT_EQ(out[0].rfind("Horizontal frequency: ", 0), 0u);
   EXPECT_EQ(out[1].rfind("Vertikal   frequency: ", 0), 0u);
   EXPECT_EQ(out[2], "Scan lines 449 non interlaced.\n");
+  EXPECT_EQ(out[3].rfind("Uncertainty (1 sigma): line ", 0), 0u);
+  EXPECT_NE(out[3].find(" ppm, object -.\n"), std::string::npos) << out[3];
   EXPECT_NE(run.output.err.find("RASTIMER: the Horizontal Total register (CRTC 00h) had no "
                                 "effect on the line length; object frequency not measured.\n"),
             std::string::npos);

@@ -72,9 +72,10 @@ TEST(measure_mode, each_phase_ends_at_its_own_limit_without_a_key) {
     frames += spans < 4 ? 1 << spans : 16;
   }
   EXPECT_EQ(count_lines_starting(run.output.err, "Vertikal   frequency"), spans);
-  // Every span is four latches: 65535 line spans, the frame spans, 65535
-  // object iterations; the spans after the last estimate are timed too.
-  EXPECT_EQ(run.machine->pit_latches(), 4u * (65535u + static_cast<unsigned>(spans) + 65535u));
+  // Every span masks interrupts once: 65535 line spans, the frame spans,
+  // 65535 object iterations; the spans after the last estimate are timed
+  // too. Before them, the poll's pass and one frame are timed the same way.
+  EXPECT_EQ(run.machine->interrupt_masks(), 65535u + static_cast<unsigned>(spans) + 65535u + 2u);
   for (const char* prefix : {"Horizontal", "Vertikal", "Object     frequency"}) {
     expect_result_repeats_last_progress(run.output, prefix);
   }

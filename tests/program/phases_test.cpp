@@ -32,7 +32,8 @@ TEST(measure_mode, auto_run_counts_and_order_on_vga_mode_3) {
   ProgramRun run = run_program(machine_config(sim::Family::vga, 3), {"auto"});
   EXPECT_EQ(run.status, 0);
   std::vector<std::string> out = lines_of(run.output.out);
-  ASSERT_EQ(out.size(), 5u) << run.output.out;
+  ASSERT_EQ(out.size(), 6u) << run.output.out;
+  EXPECT_EQ(out[5].rfind("Uncertainty (1 sigma): line ", 0), 0u);
   EXPECT_EQ(out[0].rfind("Horizontal frequency:  31.46", 0), 0u) << out[0];
   EXPECT_EQ(out[1].rfind("Vertikal   frequency:  70.08", 0), 0u) << out[1];
   EXPECT_EQ(out[2].rfind("Object     frequency:   3.14", 0), 0u) << out[2];

@@ -56,24 +56,21 @@ TEST(measure_horizontal, a_line_rate_below_the_counter_range_prints_no_rate) {
   EXPECT_EQ(count_lines_starting(run.output.err, "Horizontal frequency"), 0);
 }
 
-// Frames of 65536 ticks or more, or nearly that (18.21 Hz), read short, and
-// the rebuilt frame rate gives a number of lines no raster has; or a rebuilt
-// span falls below 0 and the total wraps. No frame rate and no geometry is
-// printed, only the line rate.
-TEST(measure_vertical, a_frame_rate_at_or_below_the_counter_range_prints_no_rate) {
-  const char* const no_raster = "RASTIMER: under 100 or over 4128 lines a frame: no raster";
-  const char* const wrapped = "RASTIMER: the frame tick total wrapped past 2^32";
+// Frames of 65536 ticks or more, or nearly that (18.21 Hz), read short by
+// the 16-bit counter: one frame timed in 32 bits first tells how often the
+// first span wrapped, and every figure comes out right.
+TEST(measure_vertical, a_frame_rate_at_or_below_the_counter_range_is_rebuilt) {
   const struct {
     const char* signal;
     sim::Family family;
     uint64_t io_ps;
-    const char* message;
   } cases[] = {
-      {"lines=900", sim::Family::cga, 1'000'000, no_raster},  // 17.4 Hz read as 394 Hz: 40 lines
+      {"lines=900", sim::Family::cga, 1'000'000},   // 17.4 Hz, once read as 394 Hz
+      {"lines=1570", sim::Family::cga, 1'000'000},  // 10 Hz
       // 18.206 Hz: a frame of 65535.8 ticks; the first span reads 1 or 2.
-      {"dot=3579545,char=8,r0=91,lines=256", sim::Family::vga, 1'200'000, no_raster},
-      {"dot=3579545,char=8,r0=91,lines=256", sim::Family::vga, 925'000, wrapped},
-      {"dot=3579545,char=8,r0=91,lines=256", sim::Family::vga, 975'000, wrapped},
+      {"dot=3579545,char=8,r0=91,lines=256", sim::Family::vga, 1'200'000},
+      {"dot=3579545,char=8,r0=91,lines=256", sim::Family::vga, 925'000},
+      {"dot=3579545,char=8,r0=91,lines=256", sim::Family::vga, 975'000},
   };
   for (const auto& c : cases) {
     sim::Config config = machine_config(c.family, 3);
@@ -81,15 +78,13 @@ TEST(measure_vertical, a_frame_rate_at_or_below_the_counter_range_prints_no_rate
     config.io_ps = c.io_ps;
     sim::Truth truth = sim::Machine(config).truth();
     ProgramRun run = run_program(config, {"auto"});
-    SCOPED_TRACE(std::string(c.signal) + " io " + std::to_string(c.io_ps) + "\n" + run.output.out +
-                 run.output.err);
-    EXPECT_EQ(run.status, 2);
-    std::vector<std::string> out = lines_of(run.output.out);
-    ASSERT_EQ(out.size(), 1u);
-    EXPECT_LT(relative_error(value_of(out[0], "Horizontal frequency"), truth.line_hz), 2e-5);
-    std::string message = ending_message(run.output.err);
-    EXPECT_EQ(message.rfind(c.message, 0), 0u);
-    EXPECT_EQ(message.substr(message.size() - 12), " run ended.\n") << message;
+    SCOPED_TRACE(std::string(c.signal) + " io " + std::to_string(c.io_ps) + "\n" + run.output.out);
+    EXPECT_EQ(run.status, 0);
+    Uncertainty u = uncertainty_of(run.output.out);
+    ASSERT_TRUE(u.found);
+    EXPECT_TRUE(within_stated(value_of(run.output.out, "Horizontal frequency"), truth.line_hz, u.line_ppm));
+    EXPECT_TRUE(within_stated(value_of(run.output.out, "Vertikal   frequency"), truth.field_hz, u.frame_ppm));
+    EXPECT_TRUE(within_stated(value_of(run.output.out, "Object     frequency"), truth.char_hz, u.object_ppm));
     EXPECT_EQ(run.machine->crtc_register(0x00), sim::Machine(config).crtc_register(0x00));
   }
 }

@@ -60,8 +60,8 @@ TEST(line_span, a_retrace_already_under_way_gives_its_own_end_as_sync_edge) {
     pc.wait_for(c.port, c.mask, !c.level_in_retrace);
     pc.wait_for(c.port, c.mask, c.level_in_retrace);  // retrace has just begun
     uint64_t start = pc.machine.now_ps();
-    uint16_t ticks = 0;
-    ASSERT_TRUE(line_span(c.kind, &ticks));
+    LineSpan span{};
+    ASSERT_TRUE(line_span(c.kind, &span));
     double elapsed = pc.seconds_of(pc.machine.now_ps() - start);
     EXPECT_LT(elapsed, frame_s) << sim::family_name(c.family);
     EXPECT_GT(elapsed, span_s) << sim::family_name(c.family);
@@ -69,7 +69,7 @@ TEST(line_span, a_retrace_already_under_way_gives_its_own_end_as_sync_edge) {
     pc.wait_for(c.port, c.mask, c.level_in_retrace);
     pc.wait_for(c.port, c.mask, !c.level_in_retrace);  // retrace has just ended
     start = pc.machine.now_ps();
-    ASSERT_TRUE(line_span(c.kind, &ticks));
+    ASSERT_TRUE(line_span(c.kind, &span));
     elapsed = pc.seconds_of(pc.machine.now_ps() - start);
     EXPECT_GT(elapsed, frame_s + span_s * 0.9) << sim::family_name(c.family);
     EXPECT_TRUE(pc.machine.interrupts_enabled());
@@ -91,9 +91,11 @@ TEST(frame_span, counts_n_frames_modulo_65536) {
 
 TEST(line_span, a_counter_that_does_not_run_gives_0) {
   SpanMachine pc(sim::Family::vga, sim::only(&sim::Faults::pit_stopped));
+  LineSpan span{1, 1};
+  ASSERT_TRUE(line_span(AdapterKind::colour, &span));
+  EXPECT_EQ(span.ticks, 0);
+  EXPECT_EQ(span.line, 0);
   uint16_t ticks = 1;
-  ASSERT_TRUE(line_span(AdapterKind::colour, &ticks));
-  EXPECT_EQ(ticks, 0);
   ASSERT_TRUE(frame_span(AdapterKind::colour, 2, &ticks));
   EXPECT_EQ(ticks, 0);
 }

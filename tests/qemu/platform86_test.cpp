@@ -19,9 +19,8 @@ constexpr unsigned LINES_PER_SPAN = 192;
 constexpr unsigned FRAMES_PER_SPAN = 2;  // timing_probe.asm's frame spans
 // The BIOS timer's rate: PIT_HZ / 65536.
 constexpr double BIOS_TICKS_PER_SECOND = 1193182.0 / 65536;
-// One pass of a wait is three instructions (IN, TEST, LOOPZ or LOOPNZ), each
-// 32 ns of QEMU's virtual time (-icount shift=5); a wait gives up after 2^25.
-constexpr double DEAD_WAIT_SECONDS = 33554432.0 * 3 * 32e-9;
+// A wait gives up once 596592 ticks of the PIT (0.5 s) have passed.
+constexpr double DEAD_WAIT_SECONDS = 596592.0 / QEMU_PIT_HZ;
 
 const std::string NO_CALL_BROKE = "broke 0000";
 
@@ -168,13 +167,13 @@ TEST(edge_samples86, time_lines_and_frames_as_qemus_vga_gives_them) {
   }
 }
 
-TEST(edge_samples86, give_up_on_a_bit_that_never_changes_after_two_to_the_25_passes) {
+TEST(edge_samples86, give_up_on_a_bit_that_never_changes_after_half_a_second) {
   const RunOutput output = run_com({.com = test_com("timing_probe"), .args = "d", .mode = "03"},
                                    "edge86-dead");
   ASSERT_EQ(output.status, 0);
   const std::vector<std::string> lines = lines_of(output.out);
   ASSERT_EQ(lines.size(), 4u) << output.out;
-  const double expected_ticks = DEAD_WAIT_SECONDS * BIOS_TICKS_PER_SECOND;  // about 58.6
+  const double expected_ticks = DEAD_WAIT_SECONDS * BIOS_TICKS_PER_SECOND;  // about 9.1
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(lines[i]);
     ASSERT_EQ(lines[i].rfind("dead 0000 ticks ", 0), 0u);

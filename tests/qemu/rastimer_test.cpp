@@ -48,7 +48,8 @@ double value_of(const std::string& line, const std::string& prefix) {
 
 // One run's result lines in auto mode: the three frequencies and the geometry.
 void expect_results(const std::vector<std::string>& lines, const VgaMode& mode) {
-  ASSERT_EQ(lines.size(), 5u);
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[5].rfind("Uncertainty (1 sigma): line ", 0), 0u) << lines[5];
   const VgaRegisters& r = mode.registers;
   const double line_hz = value_of(lines[0], "Horizontal frequency:") * 1e3;
   const double frame_hz = value_of(lines[1], "Vertikal   frequency:");
@@ -176,7 +177,8 @@ TEST(rastimer_keys, end_their_phase_only_and_choose_pixel_frequencies_after_the_
       << "the object phase keys no longer land while the longer line is set";
 
   const std::vector<std::string> lines = lines_of(output.out);
-  ASSERT_EQ(lines.size(), 7u) << output.out;
+  ASSERT_EQ(lines.size(), 8u) << output.out;
+  EXPECT_EQ(lines[7].rfind("Uncertainty (1 sigma): line ", 0), 0u) << lines[7];
   EXPECT_EQ(lines[0].rfind("Horizontal frequency:", 0), 0u);
   EXPECT_EQ(lines[1].rfind("Vertikal   frequency:", 0), 0u);
   const double object_mhz = value_of(lines[2], "Object     frequency:");
@@ -212,7 +214,8 @@ TEST(rastimer_sweep, measures_the_modes_the_bios_accepts_and_ends_in_mode_3) {
   std::vector<std::string> measured;
   for (const auto& run : runs) {
     measured.push_back(run.front());
-    ASSERT_EQ(run.size(), 6u) << run.front();
+    ASSERT_EQ(run.size(), 7u) << run.front();
+    EXPECT_EQ(run[6].rfind("Uncertainty (1 sigma): line ", 0), 0u);
     EXPECT_EQ(run[1].rfind("Horizontal frequency:", 0), 0u);
     EXPECT_EQ(run[4].rfind("Objects per line", 0), 0u);
     EXPECT_EQ(run[5].rfind("Scan lines", 0), 0u);

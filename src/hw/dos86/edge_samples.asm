@@ -26,35 +26,44 @@
 ; first status read of the next wait: 172 clocks (36 us), shorter than a
 ; line of every adapter whose line pulse an 8088 sees.
 ;
-; Every wait gives up after EDGE_WAIT_PASSES status reads, counted in BX:CX:
-; CX by the LOOPZ/LOOPNZ of each pass, BX once every 65536 passes.
+; Every wait gives up once 0.5 s (EDGE_WAIT_TICKS) of the PIT's time have
+; passed without its edge. The pass does not look at the PIT: CX counts
+; EDGE_WAIT_BLOCK passes (the LOOPZ/LOOPNZ of each pass), and once a block
+; wait_time_left latches the counter, takes the ticks since the reading in BX
+; off the wait's time in [wait_units_left] (units of 16 ticks) and starts a
+; new block. BX holds the last PIT reading throughout: a sample, a block's
+; look, or the reading taken when a span or a wait begins. A block lasts
+; 256 passes, 2 ms on a 4.77 MHz 8088; the pass that ends one takes about
+; 150 clocks more.
 
 cpu 8086
 
 PIT_CHANNEL0      equ 0x40
 PIT_COMMAND       equ 0x43
 PIT_CH0_LATCH     equ 0x00          ; counter latch, channel 0
-EDGE_WAIT_BLOCKS  equ 0x200         ; x 65536 = 2^25 passes
+EDGE_WAIT_BLOCK   equ 256           ; passes between two looks at the PIT
+EDGE_WAIT_UNITS   equ 37287         ; x 16 ticks = 596592 ticks: 0.5 s
 
-; Registers of every wait: DX the status port, AH the bit's mask, BX:CX the
-; passes left; AL is destroyed. %1: where to go when the bound is reached.
+; Registers of every wait: DX the status port, AH the bit's mask, CX the
+; passes left in the block, BX the last PIT reading; AL is destroyed. %1:
+; where to go when the time is up.
 
 ; Waits for a 0 -> 1 transition: a 1 already present does not count.
 %macro WAIT_RISING 1
-    mov bx, EDGE_WAIT_BLOCKS        ;  12/3
-    xor cx, cx                      ;   8/2  CX = 0: LOOPZ counts 65536 first
+    mov word [wait_units_left], EDGE_WAIT_UNITS  ;  32/6
+    mov cx, EDGE_WAIT_BLOCK         ;  12/3
     jmp short %%high                ;  15/2
-%%high_spent:                       ; 65536 passes more with the bit high
-    dec bx
-    jnz %%high
+%%high_spent:                       ; a block of passes with the bit high
+    call wait_time_left
+    jnc %%high
     jmp %1
 %%high_last:                        ; the bit fell on a block's last pass
-    dec bx
-    jnz %%low
+    call wait_time_left
+    jnc %%low
     jmp %1
 %%low_spent:
-    dec bx
-    jnz %%low
+    call wait_time_left
+    jnc %%low
     jmp %1
 %%high:
     in al, dx                       ;   9/1
@@ -71,20 +80,20 @@ EDGE_WAIT_BLOCKS  equ 0x200         ; x 65536 = 2^25 passes
 
 ; Waits for a 1 -> 0 transition: a 0 already present does not count.
 %macro WAIT_FALLING 1
-    mov bx, EDGE_WAIT_BLOCKS        ;  12/3
-    xor cx, cx                      ;   8/2
+    mov word [wait_units_left], EDGE_WAIT_UNITS  ;  32/6
+    mov cx, EDGE_WAIT_BLOCK         ;  12/3
     jmp short %%low                 ;  15/2
-%%low_spent:                        ; 65536 passes more with the bit low
-    dec bx
-    jnz %%low
+%%low_spent:                        ; a block of passes with the bit low
+    call wait_time_left
+    jnc %%low
     jmp %1
 %%low_last:                         ; the bit rose on a block's last pass
-    dec bx
-    jnz %%high
+    call wait_time_left
+    jnc %%high
     jmp %1
 %%high_spent:
-    dec bx
-    jnz %%high
+    call wait_time_left
+    jnc %%high
     jmp %1
 %%low:
     in al, dx                       ;   9/1
@@ -99,11 +108,22 @@ EDGE_WAIT_BLOCKS  equ 0x200         ; x 65536 = 2^25 passes
     jnz %%high_spent                ;   8/2 not taken: the bit is low
 %endmacro
 
+; BX = PIT channel 0 now; AL destroyed. Where a span or a wait begins.
+%macro READ_PIT_TO_BX 0
+    mov al, PIT_CH0_LATCH
+    out PIT_COMMAND, al
+    in al, PIT_CHANNEL0
+    mov bl, al
+    in al, PIT_CHANNEL0
+    mov bh, al
+%endmacro
+
 ; The latch command as the first port access after the edge, the two reads
 ; of the latched count at once, the sample stored at DI, DI past it.
 ; From the status read that saw the edge, TEST, LOOPZ/LOOPNZ and Jcc not
 ; taken and the MOV below are 8 + 8 + 8 + 8 = 32 clocks, 45 with the latch
-; write: 113 clocks in all. BX, the dead pass count, takes the sample.
+; write: 113 clocks in all. BX takes the sample, and so the last PIT
+; reading for the next wait's time.
 %macro LATCH_TO_DI 0
     mov al, PIT_CH0_LATCH           ;   8/2
     out PIT_COMMAND, al             ;  13/2  the count is held from here
@@ -130,6 +150,7 @@ EDGE_WAIT_BLOCKS  equ 0x200         ; x 65536 = 2^25 passes
     mov si, [bp + 8]
     mov di, [bp + 10]
     lea bp, [di + 6]                ; the slot of T3
+    READ_PIT_TO_BX
 .sample:
     %1 .lost
     LATCH_TO_DI
@@ -157,11 +178,42 @@ EDGE_WAIT_BLOCKS  equ 0x200         ; x 65536 = 2^25 passes
 
 section .text
 
+; Once a block of passes: the ticks since the PIT reading in BX come off the
+; wait's time, in whole units of 16 ticks (the rest counts at the next look,
+; so that blocks shorter than 16 ticks still add up). CF set when the time
+; is up. BX moves on by the units taken, CX gets a new block; AX, DX kept.
+wait_time_left:
+    push ax
+    push dx
+    mov al, PIT_CH0_LATCH
+    out PIT_COMMAND, al
+    in al, PIT_CHANNEL0
+    mov ah, al
+    in al, PIT_CHANNEL0
+    xchg al, ah                     ; AX = the count now
+    mov dx, bx
+    sub dx, ax                      ; the ticks since the reading in BX
+    jz .still
+    and dl, 0xF0                    ; in whole units of 16
+    sub bx, dx
+    mov cl, 4
+    shr dx, cl
+    jmp short .take
+.still:                             ; a PIT that stands still: a unit a block,
+    inc dx                          ; so that a wait on a dead bit still ends
+.take:
+    sub [wait_units_left], dx       ; CF: more have passed than were left
+    pop dx
+    pop ax
+    mov cx, EDGE_WAIT_BLOCK
+    ret
+
 ; bool wait_rising(uint16_t port, uint8_t mask)
 _Z11wait_risingth:
     mov bx, sp
     mov dx, [bx + 2]
     mov ah, [bx + 4]
+    READ_PIT_TO_BX
     WAIT_RISING .lost
     mov ax, 1
     ret
@@ -174,11 +226,50 @@ _Z12wait_fallingth:
     mov bx, sp
     mov dx, [bx + 2]
     mov ah, [bx + 4]
+    READ_PIT_TO_BX
     WAIT_FALLING .lost
     mov ax, 1
     ret
 .lost:
     xor ax, ax
+    ret
+
+; void start_wait_clock(): every routine here takes its own reading.
+_Z16start_wait_clockv:
+    ret
+
+; uint32_t wait_ticks_taken(): the units the last wait used, as ticks.
+_Z16wait_ticks_takenv:
+    mov ax, EDGE_WAIT_UNITS
+    sub ax, [wait_units_left]
+    xor dx, dx
+    mov cx, 4
+.times_16:
+    shl ax, 1
+    rcl dx, 1
+    loop .times_16
+    ret
+
+; uint16_t time_poll_passes(uint16_t port, uint16_t passes): the ticks of
+; `passes` passes shaped as a wait's, on a mask of 0 that never ends them.
+_Z16time_poll_passestt:
+    mov bx, sp
+    mov dx, [bx + 2]
+    mov cx, [bx + 4]
+    READ_PIT_TO_BX
+    xor ah, ah
+.pass:
+    in al, dx                       ;   9/1
+    test al, ah                     ;   8/2
+    loopz .pass                     ;  18/2 taken: 35 a pass, as a wait's
+    mov al, PIT_CH0_LATCH
+    out PIT_COMMAND, al
+    in al, PIT_CHANNEL0
+    mov ah, al
+    in al, PIT_CHANNEL0
+    xchg al, ah
+    sub bx, ax
+    mov ax, bx
     ret
 
 ; bool sample_rising_edges(uint16_t port, uint8_t mask, uint16_t between,
@@ -190,3 +281,7 @@ _Z19sample_rising_edgesthtP11SpanSamples:
 ;                           SpanSamples* samples)
 _Z20sample_falling_edgesthtP11SpanSamples:
     SAMPLE_EDGES WAIT_FALLING
+
+section .bss
+
+wait_units_left: resw 1             ; the wait's time left, in 16-tick units

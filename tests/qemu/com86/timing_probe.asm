@@ -8,7 +8,8 @@
 ;      "frame-ticks TTTTTTTT spans NNNN": FRAME_SPANS spans of 2 frames from
 ;      sample_falling_edges on bit 3; "frame-zero XXXX": one span with no
 ;      frame between, which times one frame against one frame
-;   d  waits on bit 7, which the VGA never sets: "dead XXXX ticks XXXX" for
+;   d  waits on bit 7, which the VGA never sets, the PIT programmed as the
+;      program programs it: "dead XXXX ticks XXXX" for
 ;      wait_rising, wait_falling and sample_rising_edges, each its result and
 ;      the BIOS timer ticks it took, with interrupts enabled
 ; Every case ends with "broke XXXX", as in platform_probe.asm.
@@ -63,6 +64,12 @@ out_byte:
     ret
 
 timing_case:
+    call program_pit
+    jmp timing_spans
+
+; Channel 0 counting down by one a tick, as the program programs it: the
+; waits count their time by it.
+program_pit:
     mov ax, 0x43                    ; channel 0, low then high byte, mode 2
     mov dl, 0x34
     call out_byte
@@ -72,7 +79,9 @@ timing_case:
     mov ax, 0x40
     xor dl, dl
     call out_byte
+    ret
 
+timing_spans:
     mov word [spans_left], LINE_SPANS
 .line_span:
     CHECKED_CALL _Z14interrupts_offv, 0
@@ -172,6 +181,7 @@ print_total:
     jmp print_text
 
 dead_case:
+    call program_pit
     call ticks_now
     mov ax, GARBAGE_HIGH | DEAD_BIT
     push ax
