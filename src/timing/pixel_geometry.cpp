@@ -2,6 +2,7 @@
 
 #include "hw/pc_hw.h"
 #include "runtime/console.h"
+#include "runtime/format.h"
 
 namespace {
 
@@ -92,19 +93,24 @@ void report_geometry(double hz_line, double hz_frame, double hz_object) {
 
 namespace {
 
-void print_ppm(const char* name, const Measured& figure, const char* end) {
+// "NAME X ppm" or "NAME -", into out (room for 24 bytes).
+void format_ppm(char* out, const char* name, const Measured& figure) {
   if (figure.end == PhaseEnd::measured) {
-    print_stdout("%s %.1f ppm%s", name, figure.ppm, end);
+    format(out, 24, "%s %.1f ppm", name, figure.ppm);
   } else {
-    print_stdout("%s -%s", name, end);
+    format(out, 24, "%s -", name);
   }
 }
 
 }  // namespace
 
+// One write, as every result line is on the console.
 void report_uncertainty(const Measured& line, const Measured& frame, const Measured& object) {
-  print_stdout("Uncertainty (1 sigma): ");
-  print_ppm("line", line, ", ");
-  print_ppm("frame", frame, ", ");
-  print_ppm("object", object, ".\n");
+  char line_text[24];
+  char frame_text[24];
+  char object_text[24];
+  format_ppm(line_text, "line", line);
+  format_ppm(frame_text, "frame", frame);
+  format_ppm(object_text, "object", object);
+  print_stdout("Uncertainty (1 sigma): %s, %s, %s.\n", line_text, frame_text, object_text);
 }
