@@ -246,6 +246,12 @@ uint16_t Machine::bios_key_take() {
   return keystroke;
 }
 
+bool Machine::dos_take_ctrl_c() {
+  drop_status_cache();
+  if (interrupts_enabled_) keyboard_.deliver(now_ps_);
+  return keyboard_.take_ctrl_c();
+}
+
 Truth Machine::truth() const {
   const Signal& s = raster_.signal();
   return {line_hz(s), line_hz(s) / lines_per_field(s), char_hz(s), chars_per_line(s), lines_per_field(s),
