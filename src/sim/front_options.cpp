@@ -27,7 +27,8 @@ const char* const HELP =
     "                     rastimer-sim --adapter cga --signal lines=262,interlace auto\n"
     "  --keys LIST      keystrokes at simulated seconds: SECONDS:KEY,...; a key is\n"
     "                   one printable character, esc, enter, space, tab,\n"
-    "                   backspace, comma, colon, or a 4-hex-digit keystroke word\n"
+    "                   backspace, comma, colon, ctrl-c, ctrl-break, or a\n"
+    "                   4-hex-digit keystroke word\n"
     "                     rastimer-sim --keys 40.5:8,41:4 auto\n"
     "  --io-ns N        simulated time of one port access, in ns (default 1000)\n"
     "                     rastimer-sim --io-ns 500 auto\n"
@@ -52,7 +53,7 @@ const char* const HELP =
     "                     rastimer-sim --list\n"
     "  --help           this text\n"
     "\n"
-    "Exit status: the program's (0 to 3); 64 for a bad option; 70 when the\n"
+    "Exit status: the program's (0 to 5); 64 for a bad option; 70 when the\n"
     "program used the simulated hardware in a way the real one would not allow.\n";
 
 constexpr uint64_t PS_PER_NS = 1'000;

@@ -78,6 +78,7 @@ TEST_F(unpacked_package, the_text_is_code_page_437_with_crlf_in_79_columns) {
   EXPECT_TRUE(half_sign) << "the one-half sign the program prints, as code page 437 shows it";
   EXPECT_NE(text.find("any IBM PC compatible from the 8088, DOS 2 or later"), std::string::npos);
   EXPECT_NE(text.find("\r\n  4   DOS gave the program less memory"), std::string::npos);
+  EXPECT_NE(text.find("\r\n  5   Ctrl+C or Ctrl+Break stopped it\r\n"), std::string::npos);
   EXPECT_NE(text.find("RASTIMER " PROJECT_VERSION_TEXT ":"), std::string::npos);
 }
 
