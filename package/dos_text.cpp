@@ -1,5 +1,5 @@
 // Writes a text for the DOS prompt: from UTF-8 with LF line ends to code
-// page 437 with CR LF. Refuses a line wider than 80 columns, a tab or other
+// page 437 with CR LF. Refuses a line of 80 columns or more, a tab or other
 // control character, and any character outside the few it maps, so that
 // the text shows on an 80-column screen as written.
 //
@@ -12,7 +12,10 @@
 
 namespace {
 
-constexpr size_t SCREEN_COLUMNS = 80;
+// A line of a full 80 characters leaves the cursor past the screen's last
+// column: the console wraps it to the next row, and the line's own CR LF
+// then adds an empty row. 79 is the widest line that shows as one row.
+constexpr size_t MOST_COLUMNS = 79;
 
 // The non-ASCII characters the texts use, as UTF-8 and as code page 437.
 struct Mapped {
@@ -73,7 +76,7 @@ int main(int argc, char** argv) {
       }
       if (!known) return refuse(argv[1], line, "a character code page 437 is not given here");
     }
-    if (++column > SCREEN_COLUMNS) return refuse(argv[1], line, "wider than 80 columns");
+    if (++column > MOST_COLUMNS) return refuse(argv[1], line, "80 columns or wider");
   }
   std::ofstream(argv[2], std::ios::binary) << out;
   return 0;

@@ -4,6 +4,7 @@
 #include "hw/pit.h"
 #include "runtime/console.h"
 #include "runtime/extended.h"
+#include "timing/crtc_guard.h"
 #include "timing/horizontal.h"
 #include "timing/object_frequency.h"
 #include "timing/pixel_geometry.h"
@@ -58,14 +59,17 @@ bool measure_mode(bool auto_stop) {
 
   ObjectFrequency object = measure_object_frequency(kind, auto_stop, pass_ticks);
   bool measured = object.clock.end == PhaseEnd::measured;
+  uint8_t ht_restore = horizontal_total_to_restore(object, line.hz);
+  crtc_guard.horizontal_total = ht_restore;
   // Without a character clock there is no pixel clock to report; the keys go.
   if (measured) {
     report_pixel_frequencies(object.clock.hz);
   } else {
     flush_keys();
   }
-  restore_horizontal_total(kind, horizontal_total_to_restore(object, line.hz));
+  restore_horizontal_total(kind, ht_restore);
   restore_retrace_end(kind, object);
+  crtc_guard.index_port = 0;
 
   if (object.clock.end == PhaseEnd::signal_lost) {
     // The line and frame figures stand; no geometry without the clock's phase done.

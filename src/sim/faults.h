@@ -2,6 +2,8 @@
 // survive (thrown), and hardware faults that a run may meet (selected).
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 
@@ -15,19 +17,51 @@ struct Fault : std::logic_error {
 
 constexpr uint64_t NEVER = UINT64_MAX;
 
-// When a hardware fault is in force: from start_ps up to, not including,
-// end_ps. The default is never; ALWAYS is from power-on for good.
+// When a hardware fault is in force: over each of its spans, from start_ps
+// up to, not including, end_ps. The default is never; ALWAYS is from
+// power-on for good. A fault given more than once has a span for each.
 struct FaultWindow {
-  uint64_t start_ps = NEVER;
-  uint64_t end_ps = NEVER;
+  static constexpr size_t MOST_SPANS = 16;
+  struct Span {
+    uint64_t start_ps = NEVER;
+    uint64_t end_ps = NEVER;
+  };
 
-  bool at(uint64_t t_ps) const { return t_ps >= start_ps && t_ps < end_ps; }
-  bool ever() const { return start_ps < end_ps; }
+  constexpr FaultWindow() = default;
+  constexpr FaultWindow(uint64_t start_ps, uint64_t end_ps) : spans{{start_ps, end_ps}}, count(1) {}
+
+  // Another span beside those held; false when MOST_SPANS are held already.
+  bool add(Span span) {
+    if (count == MOST_SPANS) return false;
+    spans[count++] = span;
+    return true;
+  }
+  bool at(uint64_t t_ps) const {
+    for (size_t i = 0; i < count; ++i) {
+      if (t_ps >= spans[i].start_ps && t_ps < spans[i].end_ps) return true;
+    }
+    return false;
+  }
+  bool ever() const {
+    for (size_t i = 0; i < count; ++i) {
+      if (spans[i].start_ps < spans[i].end_ps) return true;
+    }
+    return false;
+  }
   // The first time after t_ps at which at() may change; NEVER if none.
   uint64_t next_change_after(uint64_t t_ps) const {
-    if (t_ps < start_ps) return start_ps;
-    return t_ps < end_ps ? end_ps : NEVER;
+    uint64_t next = NEVER;
+    for (size_t i = 0; i < count; ++i) {
+      if (t_ps < spans[i].start_ps) next = std::min(next, spans[i].start_ps);
+      else if (t_ps < spans[i].end_ps) next = std::min(next, spans[i].end_ps);
+    }
+    return next;
   }
+  // The first span's start; NEVER when there is none.
+  uint64_t first_start_ps() const { return count == 0 ? NEVER : spans[0].start_ps; }
+
+  Span spans[MOST_SPANS] = {};
+  size_t count = 0;
 };
 
 constexpr FaultWindow ALWAYS{0, NEVER};

@@ -27,7 +27,8 @@ const char* const HELP =
     "                     rastimer-sim --adapter cga --signal lines=262,interlace auto\n"
     "  --keys LIST      keystrokes at simulated seconds: SECONDS:KEY,...; a key is\n"
     "                   one printable character, esc, enter, space, tab,\n"
-    "                   backspace, comma, colon, or a 4-hex-digit keystroke word\n"
+    "                   backspace, comma, colon, ctrl-c, ctrl-break, or a\n"
+    "                   4-hex-digit keystroke word\n"
     "                     rastimer-sim --keys 40.5:8,41:4 auto\n"
     "  --io-ns N        simulated time of one port access, in ns (default 1000)\n"
     "                     rastimer-sim --io-ns 500 auto\n"
@@ -39,13 +40,17 @@ const char* const HELP =
     "                   so that a run repeats), as a descheduled virtual processor\n"
     "                   or a system-management interrupt does\n"
     "                     rastimer-sim --stalls 300/20 auto\n"
-    "  --dos-host NAME  the system DOS runs under: dos (the default), windows\n"
-    "                   (3.1 enhanced mode), windows-standard, ntvdm or os2\n"
+    "  --dos-host NAME  the system DOS runs under: dos (5.00, the default),\n"
+    "                   dos-2.11, dos-3.30, windows (3.1 enhanced mode),\n"
+    "                   windows-standard, ntvdm or os2\n"
     "                     rastimer-sim --dos-host windows auto\n"
     "  --fault NAME[@SECONDS[-END]]\n"
     "                   pit-stopped, line-bit-stuck, frame-bit-stuck, bad-crtc-word,\n"
     "                   r0-ignored or status-toggle, from power-on or from the\n"
-    "                   simulated time given, up to END if given; may be repeated\n"
+    "                   simulated time given (seconds, up to three decimals), up\n"
+    "                   to END if given; may be repeated, each window adding to\n"
+    "                   the others; pit-stopped takes no END and is given once\n"
+    "                   (a stopped PIT stays stopped)\n"
     "                     rastimer-sim --fault pit-stopped auto\n"
     "                     rastimer-sim --fault line-bit-stuck@20 auto\n"
     "                     rastimer-sim --fault frame-bit-stuck@16-16.02 auto\n"
@@ -53,7 +58,7 @@ const char* const HELP =
     "                     rastimer-sim --list\n"
     "  --help           this text\n"
     "\n"
-    "Exit status: the program's (0 to 3); 64 for a bad option; 70 when the\n"
+    "Exit status: the program's (0 to 5); 64 for a bad option; 70 when the\n"
     "program used the simulated hardware in a way the real one would not allow.\n";
 
 constexpr uint64_t PS_PER_NS = 1'000;
@@ -134,30 +139,47 @@ std::string fault_list() {
   return list;
 }
 
-// NAME, NAME@START or NAME@START-END, the times in simulated seconds.
+// NAME, NAME@START or NAME@START-END, the times in simulated seconds; a
+// fault given again adds its window to those it has.
 void set_fault(Faults& faults, std::string_view text) {
   const size_t at = text.find('@');
   const std::string_view name = text.substr(0, at);
-  FaultWindow window = ALWAYS;
+  FaultWindow* window = nullptr;
+  for (const FaultName& fault : FAULT_NAMES) {
+    if (name == fault.name) window = &(faults.*fault.window);
+  }
+  if (window == nullptr) refuse("unknown fault '" + std::string(name) + "' (" + fault_list() + ")");
+  const std::string whole(text);
+  FaultWindow::Span span{0, NEVER};
   if (at != std::string_view::npos) {
     const std::string_view times = text.substr(at + 1);
     const size_t dash = times.find('-');
-    const std::optional<uint64_t> start = decimal_ps(times.substr(0, dash), PS_PER_S, 1'000'000);
-    std::optional<uint64_t> end = NEVER;
-    if (dash != std::string_view::npos) end = decimal_ps(times.substr(dash + 1), PS_PER_S, 1'000'000);
-    if (!start || !end || *end <= *start) {
-      refuse("--fault wants NAME, NAME@SECONDS or NAME@SECONDS-END with END after SECONDS, not '" +
-             std::string(text) + "'");
+    auto seconds = [&](std::string_view time, const char* which) {
+      const std::optional<uint64_t> ps = decimal_ps(time, PS_PER_S, 1'000'000);
+      if (ps) return *ps;
+      const size_t point = time.find('.');
+      if (point != std::string_view::npos && time.size() - point - 1 > 3 &&
+          decimal_ps(time.substr(0, point + 4), PS_PER_S, 1'000'000)) {
+        refuse("--fault: " + std::string(which) + " '" + std::string(time) +
+               "' is finer than a millisecond (at most three decimals), in '" + whole + "'");
+      }
+      refuse("--fault: " + std::string(which) + " '" + std::string(time) +
+             "' is not a number of seconds from 0 to 1000000, in '" + whole +
+             "' (NAME, NAME@SECONDS or NAME@SECONDS-END)");
+    };
+    span.start_ps = seconds(times.substr(0, dash), "SECONDS");
+    if (dash != std::string_view::npos) {
+      if (window == &faults.pit_stopped) refuse("--fault: a stopped PIT stays stopped: pit-stopped takes no END");
+      span.end_ps = seconds(times.substr(dash + 1), "END");
+      if (span.end_ps <= span.start_ps) refuse("--fault: END must come after SECONDS, in '" + whole + "'");
     }
-    window = {*start, *end};
   }
-  for (const FaultName& fault : FAULT_NAMES) {
-    if (name == fault.name) {
-      faults.*fault.window = window;
-      return;
-    }
+  if (window == &faults.pit_stopped && window->count > 0) {
+    refuse("--fault: pit-stopped is given once (a stopped PIT stays stopped)");
   }
-  refuse("unknown fault '" + std::string(name) + "' (" + fault_list() + ")");
+  if (!window->add(span)) {
+    refuse("--fault: at most " + std::to_string(FaultWindow::MOST_SPANS) + " windows for " + std::string(name));
+  }
 }
 
 }  // namespace

@@ -32,8 +32,9 @@ struct NamedKey {
 };
 constexpr NamedKey NAMED_KEYS[] = {
     {"esc", 0x011B}, {"enter", 0x1C0D}, {"space", 0x3920}, {"tab", 0x0F09},
-    {"backspace", 0x0E08}, {"comma", 0x332C}, {"colon", 0x273A},
+    {"backspace", 0x0E08}, {"comma", 0x332C}, {"colon", 0x273A}, {"ctrl-c", KEYSTROKE_CTRL_C},
 };
+constexpr const char* CTRL_BREAK = "ctrl-break";
 
 [[noreturn]] void refuse(std::string_view entry, const std::string& why) {
   throw std::invalid_argument("key '" + std::string(entry) + "': " + why);
@@ -95,8 +96,8 @@ uint16_t keystroke_of(std::string_view entry, std::string_view key) {
     }
     return static_cast<uint16_t>(word);
   }
-  refuse(entry, "expected one character, a key name (esc, enter, space, tab, backspace, comma, colon) "
-                "or four hex digits");
+  refuse(entry, "expected one character, a key name (esc, enter, space, tab, backspace, comma, colon, "
+                "ctrl-c, ctrl-break) or four hex digits");
 }
 
 }  // namespace
@@ -109,7 +110,10 @@ std::vector<KeyPress> parse_key_script(std::string_view text) {
     const std::string_view entry = text.substr(0, comma);
     const size_t colon = entry.find(':');
     if (colon == std::string_view::npos) refuse(entry, "expected SECONDS:KEY");
-    const KeyPress press{seconds_to_ps(entry, entry.substr(0, colon)), keystroke_of(entry, entry.substr(colon + 1))};
+    const std::string_view key = entry.substr(colon + 1);
+    const uint64_t at_ps = seconds_to_ps(entry, entry.substr(0, colon));
+    const KeyPress press = key == CTRL_BREAK ? KeyPress{at_ps, KEYSTROKE_AFTER_BREAK, true}
+                                             : KeyPress{at_ps, keystroke_of(entry, key)};
     if (!keys.empty() && press.at_ps < keys.back().at_ps) refuse(entry, "keystrokes must be in time order");
     keys.push_back(press);
     if (comma == std::string_view::npos) break;

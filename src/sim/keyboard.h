@@ -12,7 +12,14 @@ namespace sim {
 struct KeyPress {
   uint64_t at_ps;
   uint16_t keystroke;  // low byte ASCII, high byte scan code
+  // Ctrl+Break: the BIOS's keyboard interrupt empties the buffer, calls
+  // int 1Bh, whose DOS handler makes DOS's next check find a Ctrl+C, and
+  // then stores the keystroke 0000h. (Ctrl+C is the keystroke 2E03h.)
+  bool ctrl_break = false;
 };
+
+constexpr uint16_t KEYSTROKE_CTRL_C = 0x2E03;
+constexpr uint16_t KEYSTROKE_AFTER_BREAK = 0x0000;
 
 class Keyboard {
  public:
@@ -27,11 +34,16 @@ class Keyboard {
   // What the buffer holds at now_ps, with the keystrokes whose interrupts
   // would be taken at once if interrupts are enabled.
   unsigned buffered(uint64_t now_ps, bool interrupts_enabled) const;
+  // DOS's check for Ctrl+C, through the console driver: a Ctrl+Break since
+  // the last check, or a Ctrl+C keystroke first in the buffer, which DOS
+  // reads. True when one was found (and taken).
+  bool take_ctrl_c();
 
  private:
   std::vector<KeyPress> script_;
   std::size_t next_ = 0;  // the first keystroke not yet typed
   std::vector<uint16_t> buffer_;
+  bool break_seen_ = false;  // int 1Bh has run since DOS last checked
 };
 
 }  // namespace sim

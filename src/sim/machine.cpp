@@ -35,15 +35,16 @@ Machine::Machine(const Config& config)
       status_faults_(config.faults.line_bit_stuck.ever() || config.faults.frame_bit_stuck.ever() ||
                      config.faults.status_toggle.ever()),
       crtc_(config.family),
-      pit_(config.faults.pit_stopped.start_ps),
+      pit_(config.faults.pit_stopped.first_start_ps()),
       keyboard_(config.keys),
       r0_delay_ps_(config.r0_delay_ps),
       dos_host_(config.dos_host),
       stall_ps_(config.stall_ps),
       stall_every_ps_(config.stall_every_ps) {
   if (io_ps_ == 0) throw std::invalid_argument("a port access must take some time (io_ps 0)");
-  if (config.faults.pit_stopped.end_ps != NEVER) {
-    throw std::invalid_argument("a stopped PIT stays stopped: pit-stopped takes no end time");
+  const FaultWindow& pit_stopped = config.faults.pit_stopped;
+  if (pit_stopped.count > 1 || (pit_stopped.count == 1 && pit_stopped.spans[0].end_ps != NEVER)) {
+    throw std::invalid_argument("a stopped PIT stays stopped: pit-stopped takes no END and is given once");
   }
   const int mode = config.mode == -1 ? default_mode(family_) : config.mode;
   if (mode < 0 || mode > 0x7F || !mode_supported(family_, static_cast<uint8_t>(mode))) {
@@ -271,6 +272,12 @@ uint16_t Machine::bios_key_take() {
   const uint16_t keystroke = keyboard_.take();
   now_ps_ += KEY_TAKE_PS;
   return keystroke;
+}
+
+bool Machine::dos_take_ctrl_c() {
+  drop_status_cache();
+  if (interrupts_enabled_) keyboard_.deliver(now_ps_);
+  return keyboard_.take_ctrl_c();
 }
 
 Truth Machine::truth() const {

@@ -87,6 +87,15 @@ class Machine {
   void bios_set_mode(uint8_t mode);
   bool bios_key_waiting();
   uint16_t bios_key_take();
+  // DOS's Ctrl+C check at a write to the console: true when Ctrl+C or
+  // Ctrl+Break was typed (and DOS took it). It costs no simulated time: the
+  // write it belongs to costs none either.
+  bool dos_take_ctrl_c();
+  // The int 23h handler the program hooked (nullptr: DOS's own, which ends
+  // the program with status 0): returns the exit status it ends with.
+  using BreakHandler = int (*)();
+  void set_break_handler(BreakHandler handler) { break_handler_ = handler; }
+  BreakHandler break_handler() const { return break_handler_; }
 
   // For tests and the front; these cost no simulated time.
   uint64_t now_ps() const { return now_ps_ + reads_taken() * io_ps_; }
@@ -176,6 +185,7 @@ class Machine {
   uint64_t stall_every_ps_;
   uint64_t next_stall_ps_ = NEVER;
   uint64_t stall_random_ = 0x2545F4914F6CDD1Dull;  // the seed
+  BreakHandler break_handler_ = nullptr;
 };
 
 // Every BIOS mode of every family with its true values.
@@ -193,7 +203,8 @@ const std::vector<Profile>& profiles();
 
 // "40.5:8,41:esc,42:1c0d": keystrokes at simulated seconds, in time order.
 // A key is one printable character (its ASCII code with its scan code), a
-// name (esc, enter, space, tab, backspace, comma, colon) or four hex digits
+// name (esc, enter, space, tab, backspace, comma, colon, ctrl-c,
+// ctrl-break) or four hex digits
 // giving the whole keystroke word. Throws std::invalid_argument.
 std::vector<KeyPress> parse_key_script(std::string_view text);
 

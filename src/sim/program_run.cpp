@@ -1,6 +1,8 @@
 #include "sim/program_run.h"
 
+#include "driver/break_exit.h"
 #include "driver/rastimer_main.h"
+#include "sim/dos_break.h"
 #include "sim/attach.h"
 
 namespace sim {
@@ -11,7 +13,13 @@ int run_program_on(Machine& machine, std::vector<std::string> args) {
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
   ScopedAttach attached(machine);
-  return rastimer_main(static_cast<int>(args.size()), argv.data());
+  // As the DOS startups do: the program's own int 23h handler.
+  machine.set_break_handler(&rastimer_break);
+  try {
+    return rastimer_main(static_cast<int>(args.size()), argv.data());
+  } catch (const ProgramEnded& ended) {
+    return ended.status;
+  }
 }
 
 }  // namespace sim

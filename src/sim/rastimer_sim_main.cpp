@@ -12,7 +12,7 @@
 
 namespace {
 
-// Apart from the program's own statuses (0 to 3): the usual EX_USAGE and
+// Apart from the program's own statuses (0 to 5): the usual EX_USAGE and
 // EX_SOFTWARE of sysexits.h.
 constexpr int EXIT_BAD_OPTION = 64;
 constexpr int EXIT_SIMULATOR_FAULT = 70;

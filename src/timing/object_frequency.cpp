@@ -3,6 +3,7 @@
 #include "hw/pc_hw.h"
 #include "runtime/console.h"
 #include "timing/agreement.h"
+#include "timing/crtc_guard.h"
 #include "timing/length_bins.h"
 #include "timing/signal_check.h"
 #include "timing/span_timer.h"
@@ -96,6 +97,8 @@ ObjectFrequency measure_object_frequency(AdapterKind kind, bool auto_stop, const
   // the cursor or the vertical sync, so it is left alone.
   result.retrace_end = crtc_read(index_port, CRTC_VERTICAL_RETRACE_END);
   result.retrace_end_read_back = result.retrace_end != 0xFF;
+  // Before the first write: Ctrl+C or Ctrl+Break puts both back from here on.
+  crtc_guard = {index_port, result.ht_found, result.retrace_end};
   if (result.retrace_end_read_back) {
     crtc_write(index_port, CRTC_VERTICAL_RETRACE_END,
                static_cast<uint8_t>(result.retrace_end & ~CRTC_PROTECT_0_TO_7));

@@ -6,6 +6,7 @@
 
 #include "runtime/sink.h"
 #include "sim/attach.h"
+#include "sim/dos_break.h"
 
 namespace {
 
@@ -23,6 +24,11 @@ bool sink_is_device(uint8_t handle) {
 void sink_write(uint8_t handle, const char* bytes, uint16_t count) {
   if (capturing) {
     const sim::Machine* machine = sim::attached();
+    // The simulated DOS's Ctrl+C check (sim/dos_break.h).
+    if (sim::dos_break_due(handle == HANDLE_STDERR || sink_is_device(handle))) {
+      captured.push_back({HANDLE_STDERR, sim::DOS_BREAK_ECHO, machine->now_ps()});
+      sim::dos_break_end();
+    }
     captured.push_back({handle, std::string(bytes, count), machine != nullptr ? machine->now_ps() : 0});
     return;
   }

@@ -61,13 +61,14 @@ TEST_F(unpacked_package, holds_the_program_its_text_and_its_listing_in_dos_packa
   EXPECT_EQ(com, read_bytes(RASTIMER_COM)) << "the packaged RASTIMER.COM is not the built one";
 }
 
-TEST_F(unpacked_package, the_text_is_code_page_437_with_crlf_in_80_columns) {
+TEST_F(unpacked_package, the_text_is_code_page_437_with_crlf_in_79_columns) {
   std::string text = read_bytes(dir / "DOC/RASTIMER/RASTIMER.TXT");
   std::vector<std::string> lines = dos_lines(text);
   ASSERT_GT(lines.size(), 50u);
   bool half_sign = false;
   for (size_t i = 0; i < lines.size(); ++i) {
-    EXPECT_LE(lines[i].size(), 80u) << "line " << i + 1;
+    // 80 characters would wrap to an empty row on an 80-column screen.
+    EXPECT_LE(lines[i].size(), 79u) << "line " << i + 1;
     for (unsigned char c : lines[i]) {
       // Printable ASCII, or a code page 437 character; no tab, CR or LF alone.
       EXPECT_TRUE((c >= 0x20 && c < 0x7F) || c >= 0x80) << "line " << i + 1 << ": byte " << int(c);
@@ -77,12 +78,14 @@ TEST_F(unpacked_package, the_text_is_code_page_437_with_crlf_in_80_columns) {
   EXPECT_TRUE(half_sign) << "the one-half sign the program prints, as code page 437 shows it";
   EXPECT_NE(text.find("any IBM PC compatible from the 8088, DOS 2 or later"), std::string::npos);
   EXPECT_NE(text.find("\r\n  4   DOS gave the program less memory"), std::string::npos);
+  EXPECT_NE(text.find("\r\n  5   Ctrl+C or Ctrl+Break stopped it\r\n"), std::string::npos);
   EXPECT_NE(text.find("RASTIMER " PROJECT_VERSION_TEXT ":"), std::string::npos);
 }
 
 TEST_F(unpacked_package, the_listing_has_the_fields_package_managers_read) {
   std::vector<std::string> lines = dos_lines(read_bytes(dir / "APPINFO/RASTIMER.LSM"));
   ASSERT_GE(lines.size(), 2u);
+  for (size_t i = 0; i < lines.size(); ++i) EXPECT_LE(lines[i].size(), 79u) << "line " << i + 1;
   EXPECT_EQ(lines.front(), "Begin3");
   EXPECT_EQ(lines.back(), "End");
   std::vector<std::string> fields;

@@ -17,18 +17,23 @@ TEST(warn_if_virtualised, names_the_host_once_and_changes_nothing_else) {
     sim::DosHost host;
     const char* name;
   } cases[] = {
+      // DOS 2.11 has no multiplex interrupt and DOS 3.30 no AX=3306h: the
+      // simulated DOS fails the run if either is asked.
+      {sim::DosHost::dos_2_11, nullptr},
+      {sim::DosHost::dos_3_30, nullptr},
       {sim::DosHost::windows, "Windows in enhanced mode"},
       {sim::DosHost::windows_standard, "Windows in real or standard mode"},
       {sim::DosHost::ntvdm, "Windows NT"},
       {sim::DosHost::os2, "OS/2"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.name != nullptr ? c.name : "plain DOS " + std::to_string(int(c.host)));
     config.dos_host = c.host;
     const ProgramRun run = run_program(config, {"auto"});
-    const std::string line = std::string("RASTIMER: under ") + c.name +
-                             " the timer and video ports are virtualised; the figures may not be "
-                             "the card's.\n";
+    const std::string line = c.name == nullptr ? ""
+                                               : std::string("RASTIMER: under ") + c.name +
+                                                     " the timer and video ports are virtualised; the "
+                                                     "figures may not be the card's.\n";
     EXPECT_EQ(run.output.err.rfind(line, 0), 0u) << run.output.err;
     EXPECT_EQ(run.output.err.substr(line.size()), plain.output.err);
     EXPECT_EQ(run.output.out, plain.output.out);

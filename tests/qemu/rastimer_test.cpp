@@ -23,6 +23,10 @@ constexpr const char* KEY_8 = "0x0938";
 constexpr const char* KEY_4 = "0x0534";
 constexpr const char* KEY_7 = "0x0837";
 constexpr const char* KEY_X = "0x2D78";
+constexpr const char* KEY_CTRL_C = "0x2E03";
+// The loader types the keystroke 0000h as Ctrl+Break: the BIOS buffer
+// emptied, int 1Bh called, then 0000h stored.
+constexpr const char* KEY_CTRL_BREAK = "0x0000";
 
 std::string machine_state(const VgaMode& mode) {
   return "crtc00 " + hex_byte(mode.registers.cr00) + " mode " +
@@ -198,6 +202,55 @@ TEST(rastimer_keys, end_their_phase_only_and_choose_pixel_frequencies_after_the_
 
   EXPECT_EQ(log_lines(output, "crtc00").back(), machine_state(MODE_03));
   expect_written_line_by_line(output);
+}
+
+// Ctrl+Break or Ctrl+C typed in each phase: DOS (the loader's) takes it at
+// its next write to the console and calls the program's int 23h handler,
+// which puts registers 0x00 and 0x11 back as found, empties the keyboard
+// buffer and ends the program with status 5. In the object phase the break
+// lands while register 0x00 holds the longer line (0x5F + 14).
+TEST(rastimer_break, in_each_phase_leaves_the_card_as_found_and_ends_with_5) {
+  const std::string object_tick = std::to_string(OBJECT_PHASE_KEY_TICK);
+  const struct {
+    const char* phase;
+    std::string keys;
+    const char* stdout_kind;
+    const char* crtc00_at_break;  // nullptr: not checked
+  } cases[] = {
+      {"horizontal", std::string("20:") + KEY_CTRL_BREAK, "file", "5F"},
+      {"vertical", std::string("40:") + KEY_SPACE + ",50:" + KEY_CTRL_BREAK, "file", "5F"},
+      {"object", std::string("40:") + KEY_SPACE + "," + object_tick + ":" + KEY_CTRL_BREAK, "file", "6D"},
+      {"object-ctrl-c", std::string("40:") + KEY_SPACE + "," + object_tick + ":" + KEY_CTRL_C, "device", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.phase);
+    const RunOutput output = run_com({.com = RASTIMER_COM,
+                                      .args = "auto",
+                                      .stdout_kind = c.stdout_kind,
+                                      .keys = c.keys,
+                                      .mode = "03",
+                                      .timeout_seconds = RUN_TIMEOUT_SECONDS},
+                                     std::string("break-") + c.phase);
+    EXPECT_EQ(output.status, 5) << output.err;
+    EXPECT_NE(output.err.find("^C\r\n"), std::string::npos);
+    const std::vector<std::string> breaks = log_lines(output, "ctrl-c");
+    // The vertical phase's break comes at one of its progress lines.
+    if (std::string(c.phase) == "vertical") {
+      EXPECT_GT(progress_lines(output, "Vertikal   frequency:"), 0u);
+    }
+    ASSERT_EQ(breaks.size(), 1u);
+    if (c.crtc00_at_break != nullptr) {
+      EXPECT_EQ(breaks[0].substr(0, 16), std::string("ctrl-c crtc00 ") + c.crtc00_at_break) << breaks[0];
+    }
+    // Before the run and after it: the same registers, and no keystroke left.
+    const std::vector<std::string> states = log_lines(output, "crtc00");
+    ASSERT_GE(states.size(), 2u);
+    EXPECT_EQ(states.front(), machine_state(MODE_03));
+    EXPECT_EQ(states.back(), machine_state(MODE_03));
+    const std::vector<std::string> after = log_lines(output, "crtc11");
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[1], after[0].substr(0, 9) + " keys 00");
+  }
 }
 
 TEST(rastimer_sweep, measures_the_modes_the_bios_accepts_and_ends_in_mode_3) {

@@ -46,6 +46,12 @@ TEST(parse_result_file, crlf_line_ends_and_a_dos_end_of_file_read_as_lf) {
   EXPECT_EQ(crlf[0].lines->count, lf[0].lines->count);
 }
 
+TEST(parse_result_file, skips_a_utf8_byte_order_mark_at_the_start) {
+  std::vector<RunResult> runs = parse_result_file("f", "\xEF\xBB\xBFVideomode 03\n" + ONE_RUN);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].mode, 3u);
+}
+
 TEST(parse_result_file, reads_each_form_of_the_geometry_lines) {
   struct Case {
     std::string line;
@@ -141,6 +147,11 @@ TEST(parse_result_file, input_that_is_not_a_result_file_names_its_line) {
            Case{"three-digit mode", "Videomode 100\n", 1, "not a result line"},
            Case{"a count above 16 bits", first + "Horizontal frequency:  31.468865 kHz\nScan lines 65536.\n", 3,
                 "not a result line"},
+           Case{"a leading zero", first + "Horizontal frequency: 031.468865 kHz\n", 2, "not a result line"},
+           Case{"16 digits before the point", first + "Horizontal frequency: 1234567890123456.000000 kHz\n", 2,
+                "not a result line"},
+           Case{"a byte-order mark not at the start", first + "\xEF\xBB\xBFScan lines 449.\n", 2,
+                "not a result line: \"\\xEF\\xBB\\xBFScan"},
            Case{"a lone half sign", first + "Horizontal frequency:  31.468865 kHz\nObjects per line \xAB.\n", 3,
                 "not a result line"},
        }) {

@@ -26,6 +26,22 @@ TEST(render_csv, is_rfc_4180_crlf_records_quoted_where_needed) {
             "c|d,inf,\r\n");
 }
 
+TEST(render_csv, quotes_fields_that_hold_a_carriage_return_or_a_line_feed) {
+  Table t;
+  t.columns = {{"a", "a", false, true, true}, {"b", "b", false, true, true}};
+  t.rows = {{text_cell("two\r\nlines"), text_cell("cr\ronly")}, {text_cell("lf\nonly"), text_cell("plain")}};
+  EXPECT_EQ(render_csv(t), "a,b\r\n\"two\r\nlines\",\"cr\ronly\"\r\n\"lf\nonly\",plain\r\n");
+}
+
+TEST(number_cell, only_numbers_in_json_form_go_bare) {
+  for (const char* number : {"0", "-0.5", "+3.1", "31.468865", "1e5", "12.50E-3"}) {
+    EXPECT_EQ(number_cell(number).type, Cell::Type::number) << number;
+  }
+  for (const char* text : {"031.468865", "00", ".5", "5.", "inf", "-nan", "1e", "0x10", "1,5", "", "+"}) {
+    EXPECT_EQ(number_cell(text).type, Cell::Type::text) << text;
+  }
+}
+
 TEST(render_json, numbers_bare_missing_null_lists_as_arrays_infinity_as_text) {
   EXPECT_EQ(render_json(small_table()),
             "{\n  \"rows\": [\n"

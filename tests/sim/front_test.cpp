@@ -48,9 +48,12 @@ TEST(rastimer_sim, refuses_bad_options_with_status_64) {
       {"--dos-host vms auto", "unknown DOS host 'vms'"},
       {"--fault flaky", "unknown fault 'flaky'"},
       {"--fault flaky@3", "unknown fault 'flaky'"},
-      {"--fault pit-stopped@soon auto", "--fault wants NAME, NAME@SECONDS"},
-      {"--fault line-bit-stuck@5-4 auto", "END after SECONDS"},
-      {"--fault pit-stopped@1-2 auto", "pit-stopped takes no end time"},
+      {"--fault pit-stopped@soon auto", "SECONDS 'soon' is not a number of seconds"},
+      {"--fault line-bit-stuck@5-4 auto", "END must come after SECONDS, in 'line-bit-stuck@5-4'"},
+      {"--fault line-bit-stuck@1.0001 auto", "SECONDS '1.0001' is finer than a millisecond"},
+      {"--fault line-bit-stuck@1-2.5x auto", "END '2.5x' is not a number of seconds"},
+      {"--fault pit-stopped@1-2 auto", "pit-stopped takes no END"},
+      {"--fault pit-stopped@1 --fault pit-stopped@3 auto", "pit-stopped is given once"},
       {"--keys 8 auto", "key '8': expected SECONDS:KEY"},
       {"--signal lines=1 auto", "signal item 'lines=1'"},
       {"--signal hblank=0-200 auto", "hblank ends after the line's end"},
@@ -107,6 +110,15 @@ TEST(rastimer_sim, runs_the_program_on_the_machine_the_options_describe) {
     const Result faulty = run(fault);
     EXPECT_EQ(faulty.status, 2) << fault;
     EXPECT_NE(faulty.err.find("RASTIMER: PIT channel 0 does not count"), std::string::npos) << faulty.err;
+  }
+  // A fault given twice is in force over both windows: the bit stuck from
+  // 2 s to 40 s ends the run whatever window follows.
+  for (const char* twice : {"--fault line-bit-stuck@2-40 --fault line-bit-stuck@200-201 auto",
+                            "--fault line-bit-stuck@200-201 --fault line-bit-stuck@2-40 auto"}) {
+    const Result stuck = run(twice);
+    EXPECT_EQ(stuck.status, 2) << twice;
+    EXPECT_NE(stuck.err.find("RASTIMER: status port 3DAh bit 0 (display enable) did not change"), std::string::npos)
+        << twice << ": " << stuck.err;
   }
   // A fault that starts after the run has ended changes nothing.
   EXPECT_EQ(run("--fault pit-stopped@900 --keys 0:x,0.5:x,1:x auto").status, 0);

@@ -8,7 +8,10 @@
 ; when a program reprograms PIT channel 0 with reload 65536, the BIOS's own.
 ;
 ; key_script (from the parameters): pairs of words, tick then keystroke, in
-; rising tick order, ended by a tick of 0xFFFF.
+; rising tick order, ended by a tick of 0xFFFF. The keystroke 0000h stands
+; for Ctrl+Break, typed as the BIOS's keyboard interrupt takes it: the buffer
+; emptied, bit 7 of BDA byte 0x71 set, int 1Bh called, then the keystroke
+; 0000h stored.
 
 key_tick:
     push ax
@@ -24,6 +27,10 @@ key_tick:
     ja .chain
     mov ax, [cs:bx + 2]
     add word [cs:next_key], 4
+    test ax, ax
+    jnz .put
+    call ctrl_break
+.put:
     call key_put
     jmp .next_entry
 .chain:
@@ -67,6 +74,19 @@ key_put:
     pop es
     pop si
     pop bx
+    ret
+
+ctrl_break:
+    push ax
+    push es
+    mov ax, BDA_SEG
+    mov es, ax
+    mov ax, [es:BDA_KEY_TAIL]
+    mov [es:BDA_KEY_HEAD], ax
+    or byte [es:BDA_BREAK_FLAG], 0x80
+    int 0x1B
+    pop es
+    pop ax
     ret
 
 ticks:          dw 0                ; timer ticks since the first run began

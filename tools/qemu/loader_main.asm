@@ -27,6 +27,8 @@ resident_entry:
     mov word [es:0x21 * 4 + 2], cs
     mov word [es:0x2F * 4], multiplex_service
     mov word [es:0x2F * 4 + 2], cs
+    mov word [es:0x1B * 4], break_key_service
+    mov word [es:0x1B * 4 + 2], cs
     push ds
     pop es
 
@@ -82,6 +84,12 @@ next_run:
     call log_tick_newline
     call log_machine_state
     call prepare_program
+    xor ax, ax                      ; int 23h at DOS's own handler
+    mov es, ax
+    mov word [es:0x23 * 4], default_break_service
+    mov word [es:0x23 * 4 + 2], cs
+    push ds
+    pop es
 
     mov [loader_ss], ss
     mov [loader_sp], sp
@@ -119,7 +127,9 @@ program_ended:                      ; from dos_terminate: AL = status, DS = CS
     jmp machine_exit
 
 ; Logs "crtc00 XX mode XX": Horizontal Total of the CRT controller the BIOS
-; names, and the BIOS video mode.
+; names, and the BIOS video mode; then "crtc11 XX keys XX": Vertical Retrace
+; End (bit 7 protects registers 0x00-0x07 on a VGA) and whether a keystroke
+; waits in the BIOS buffer (01) or not (00).
 log_machine_state:
     push ax
     push si
@@ -134,23 +144,40 @@ log_machine_state:
     mov si, text_mode
     call log_named_byte
     call log_newline
+    mov ah, 0x11
+    call read_crtc
+    mov si, text_crtc11
+    call log_named_byte
+    call log_space
+    mov ax, [es:BDA_KEY_HEAD]
+    cmp ax, [es:BDA_KEY_TAIL]
+    setne al
+    mov si, text_keys
+    call log_named_byte
+    call log_newline
     pop es
     pop si
     pop ax
     ret
 
-; AL = register 0x00 of the CRT controller the BIOS names. The index register
-; is put back as found (a VGA reads it back), so that this can run in an
-; interrupt that came between a program's index write and its data access.
+; AL = register 0x00 of the CRT controller the BIOS names (read_crtc: the
+; register AH). The index register is put back as found (a VGA reads it
+; back), so that this can run in an interrupt that came between a program's
+; index write and its data access.
 read_crtc00:
+    xor ah, ah
+read_crtc:
     push dx
     push es
+    push bx
+    mov bl, ah
     mov ax, BDA_SEG
     mov es, ax
     mov dx, [es:BDA_CRTC_PORT]
     in al, dx
     mov ah, al
-    xor al, al
+    mov al, bl
+    pop bx
     out dx, al
     inc dx
     in al, dx
@@ -198,4 +225,6 @@ loader_sp:  dw 0
 text_run:    db "run", 0
 text_exit:   db "exit", 0
 text_crtc00: db "crtc00", 0
+text_crtc11: db "crtc11", 0
+text_keys:   db "keys", 0
 text_mode:   db "mode", 0

@@ -10,6 +10,19 @@
 ;   AH=4Ch  end with status AL;  AH=00h and int 20h  end with status 0
 ;   AH=30h  version:   AX = 0005h (DOS 5.00), BX = CX = 0
 ;   AX=3306h true version: BX = 0005h (5.00), DX = 0
+;   AH=25h  set vector: interrupt AL := DS:DX (each run starts with int 23h
+;                      at this DOS's own handler again, as DOS puts it back
+;                      from the PSP when a program ends)
+;
+; Ctrl+C and Ctrl+Break as DOS takes them, with BREAK OFF: at each write to
+; the console (handle 2, and handle 1 when it is the console) DOS looks
+; for a Ctrl+Break since its last look (its int 1Bh handler, which the BIOS
+; calls on Ctrl+Break, notes one) or a Ctrl+C keystroke (character 03h)
+; first in the BIOS keyboard buffer, which it takes. Finding one, it writes
+; "^C" and a line end to the console, logs "ctrl-c crtc00 XX tick XXXX",
+; and calls int 23h with the caller's registers; a handler that returns
+; lets the write go on. This DOS's own int 23h handler ends the program
+; with status 0 where it stands, as DOS's does.
 ;
 ; int 2Fh, the multiplex interrupt, answers nobody's call (AX comes back
 ; unchanged) but AX=1600h when the parameters say so: then AX = 0A03h, as
@@ -31,6 +44,8 @@ dos_service:
     je dos_version
     cmp ax, 0x3306
     je dos_true_version
+    cmp ah, 0x25
+    je dos_set_vector
     test ah, ah
     je dos_terminate_ok
     push si
@@ -42,6 +57,7 @@ dos_service:
     jmp machine_exit
 
 dos_write:
+    call break_check
     cmp bx, 1
     je .stdout
     cmp bx, 2
@@ -87,6 +103,91 @@ dos_write:
 .written:
     mov ax, cx
     jmp dos_return_ok
+
+; Looks for Ctrl+C or Ctrl+Break before a write to handle BX, as above.
+break_check:
+    push ax
+    push bx
+    push si
+    push es
+    cmp bx, 2
+    je .console
+    cmp bx, 1
+    jne .none
+    test byte [cs:param_stdout_info], 0x80
+    jz .none
+.console:
+    cmp byte [cs:break_seen], 0
+    jne .found
+    mov ax, BDA_SEG
+    mov es, ax
+    mov bx, [es:BDA_KEY_HEAD]
+    cmp bx, [es:BDA_KEY_TAIL]
+    je .none
+    cmp byte [es:bx], 0x03
+    jne .none
+    add bx, 2                       ; DOS reads the Ctrl+C keystroke
+    cmp bx, [es:BDA_KEY_END]
+    jb .taken
+    mov bx, [es:BDA_KEY_START]
+.taken:
+    mov [es:BDA_KEY_HEAD], bx
+.found:
+    mov byte [cs:break_seen], 0
+    mov si, text_ctrl_c
+    call log_text
+    call log_space
+    call read_crtc00
+    mov si, text_crtc00
+    call log_named_byte
+    call log_tick_newline
+    mov si, text_ctrl_c_echo
+.echo:
+    mov al, [cs:si]
+    test al, al
+    jz .echoed
+    out DEBUG_CONSOLE, al
+    inc si
+    jmp .echo
+.echoed:
+    pop es
+    pop si
+    pop bx
+    pop ax
+    int 0x23
+    ret
+.none:
+    pop es
+    pop si
+    pop bx
+    pop ax
+    ret
+
+; int 1Bh, which the BIOS calls on Ctrl+Break: noted for the next check.
+break_key_service:
+    mov byte [cs:break_seen], 1
+    iret
+
+; DOS's own int 23h handler: the program ends where it stands, status 0.
+default_break_service:
+    mov si, text_default_break
+    call log_text
+    call log_newline
+    xor al, al
+    jmp dos_terminate
+
+dos_set_vector:
+    push bx
+    push es
+    xor bx, bx
+    mov es, bx
+    mov bl, al
+    shl bx, 2
+    mov [es:bx], dx
+    mov [es:bx + 2], ds
+    pop es
+    pop bx
+    iret
 
 dos_device_info:
     mov dx, DEVINFO_CONSOLE
@@ -204,6 +305,10 @@ machine_exit:
     hlt
     jmp .halt
 
+break_seen:          db 0
+text_ctrl_c:         db "ctrl-c", 0
+text_ctrl_c_echo:    db "^C", 13, 10, 0
+text_default_break:  db "ctrl-c-default-end", 0
 text_unsupported:    db "unsupported-int21 AX", 0
 text_stdout_write:   db "stdout-write", 0
 text_divide_error:   db "fault divide-error", 0

@@ -1,14 +1,15 @@
 #include "command_line.h"
 
 #include <cstdio>
-#include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 #include "catalogue.h"
 #include "report.h"
 #include "result_file.h"
 #include "table.h"
+#include "text.h"
 
 namespace {
 
@@ -58,11 +59,7 @@ std::string render(const Table& t, Format f) {
   }
 }
 
-std::string decimal(double v, int decimals) {
-  char text[48];
-  std::snprintf(text, sizeof text, "%.*f", decimals, v);
-  return text;
-}
+std::string decimal(double v, int decimals) { return formatted("%.*f", decimals, v); }
 
 Table catalogue_table(const std::vector<StandardTiming>& catalogue) {
   Table t;
@@ -101,28 +98,47 @@ struct Input {
   std::vector<RunResult> runs;
 };
 
-// Reads and parses every file before anything is printed.
+// The whole of a file, or nothing when it cannot be read: a directory, a
+// read error. An empty file reads as empty.
+std::optional<std::string> file_bytes(const std::string& file) {
+  std::FILE* stream = std::fopen(file.c_str(), "rb");
+  if (stream == nullptr) return std::nullopt;
+  std::string bytes;
+  char block[65536];
+  size_t got = 0;
+  while ((got = std::fread(block, 1, sizeof block, stream)) > 0) bytes.append(block, got);
+  bool failed = std::ferror(stream) != 0;
+  std::fclose(stream);
+  if (failed) return std::nullopt;
+  return bytes;
+}
+
+// Reads and parses every file before anything is printed. Standard input is
+// read once, however often "-" is given.
 bool read_inputs(const std::vector<std::string>& files, std::istream& in, std::ostream& err,
                  std::vector<Input>& inputs) {
+  std::optional<std::string> standard_input;
   for (const std::string& file : files) {
-    std::ostringstream bytes;
     std::string name = file == "-" ? "(standard input)" : file;
+    std::optional<std::string> bytes;
     if (file == "-") {
-      bytes << in.rdbuf();
-    } else {
-      std::ifstream stream(file, std::ios::binary);
-      if (!stream || !(bytes << stream.rdbuf())) {
-        // An empty file reads as a failed insertion too; it is parsed below.
-        if (!stream.is_open()) {
-          err << "rastimer-report: " << file << ": cannot be read\n";
-          return false;
-        }
+      if (!standard_input) {
+        std::ostringstream read;
+        read << in.rdbuf();
+        standard_input = read.str();
       }
+      bytes = standard_input;
+    } else {
+      bytes = file_bytes(file);
+    }
+    if (!bytes) {
+      err << "rastimer-report: " << printable_name(file) << ": cannot be read\n";
+      return false;
     }
     try {
-      inputs.push_back({name, parse_result_file(name, bytes.str())});
+      inputs.push_back({name, parse_result_file(name, *bytes)});
     } catch (const ResultFileError& e) {
-      err << "rastimer-report: " << e.file;
+      err << "rastimer-report: " << printable_name(e.file);
       if (e.line != 0) err << ":" << e.line;
       err << ": " << e.what() << "\n";
       return false;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "text.h"
+
 namespace {
 
 constexpr double PPM = 1e6;
@@ -83,13 +85,8 @@ std::optional<double> clock_ppm(const Measured& m, const StandardTiming& s) {
 }  // namespace
 
 std::string relative_text(double relative) {
-  char text[32];
-  if (std::fabs(relative) >= PERCENT_FROM) {
-    std::snprintf(text, sizeof text, "%+.2f %%", relative * 100);
-  } else {
-    std::snprintf(text, sizeof text, "%+.0f ppm", relative * PPM);
-  }
-  return text;
+  if (std::fabs(relative) >= PERCENT_FROM) return formatted("%+.2f %%", relative * 100);
+  return formatted("%+.0f ppm", relative * PPM);
 }
 
 Match match_run(const RunResult& run, const std::vector<StandardTiming>& catalogue) {

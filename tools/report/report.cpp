@@ -22,19 +22,51 @@ std::string mode_text(const RunResult& run) {
 
 Cell printed_cell(const std::optional<Printed>& p) { return p ? number_cell(p->text) : missing_cell(); }
 
-std::string decimal(double v, int decimals) {
-  char text[48];
-  std::snprintf(text, sizeof text, "%.*f", decimals, v);
-  return text;
+std::string decimal(double v, int decimals) { return formatted("%.*f", decimals, v); }
+
+// A characters-per-line text ("100", "56.5", "-137.82") in hundredths, when
+// it is a number: the reader holds it to 15 digits before the point, so the
+// product with 8 or 9 dots stays below 2^63.
+std::optional<int64_t> hundredths(const std::string& text) {
+  size_t i = text[0] == '-' ? 1 : 0;
+  int64_t whole = 0;
+  int64_t fraction = 0;
+  int decimals = -1;  // none: no point
+  for (; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '.' && decimals < 0) {
+      decimals = 0;
+    } else if (c >= '0' && c <= '9' && decimals < 2) {
+      if (decimals < 0) {
+        whole = whole * 10 + (c - '0');
+      } else {
+        fraction = fraction * 10 + (c - '0');
+        ++decimals;
+      }
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (decimals == 1) fraction *= 10;
+  int64_t value = whole * 100 + fraction;
+  return text[0] == '-' ? -value : value;
 }
 
-// Dots a line: exact for whole and half characters, two decimals otherwise.
+// Dots a line, from the printed characters per line in integers: exact for
+// whole and half characters, two decimals otherwise.
 Cell dots_cell(const std::optional<CharsPerLine>& chars, unsigned dots) {
-  if (!chars || !std::isfinite(chars->value)) return chars ? text_cell(chars->text) : missing_cell();
-  double v = chars->value * dots;
-  if (v == std::floor(v)) return number_cell(decimal(v, 0));
-  if (v * 2 == std::floor(v * 2)) return number_cell(decimal(v, 1));
-  return number_cell(decimal(v, 2));
+  if (!chars) return missing_cell();
+  std::optional<int64_t> h = hundredths(chars->text);
+  if (!h) return text_cell(chars->text);
+  int64_t product = *h * dots;
+  uint64_t magnitude = product < 0 ? uint64_t(-product) : uint64_t(product);
+  std::string sign = product < 0 ? "-" : "";
+  uint64_t whole = magnitude / 100;
+  uint64_t rest = magnitude % 100;
+  if (rest == 0) return number_cell(formatted("%s%llu", sign.c_str(), (unsigned long long)whole));
+  if (rest == 50) return number_cell(formatted("%s%llu.5", sign.c_str(), (unsigned long long)whole));
+  return number_cell(formatted("%s%llu.%02llu", sign.c_str(), (unsigned long long)whole,
+                               (unsigned long long)rest));
 }
 
 const char* interlace_text(ScanForm form) {
@@ -146,7 +178,7 @@ Table report_table(const std::vector<RunResult>& runs, const std::vector<Standar
     }
     bool fits = m.verdict == Verdict::match;
     t.rows.push_back({
-        text_cell(run.file),
+        text_cell(printable_name(run.file)),
         run.mode ? text_cell(mode_text(run)) : missing_cell(),
         printed_cell(run.line_khz),
         printed_cell(run.frame_hz),
@@ -177,13 +209,13 @@ Table compare_table(const std::vector<RunResult>& a, const std::vector<RunResult
       {"mode", "mode", false, true, true},
       {"line kHz A", "line_khz_a", true, true, true},
       {"line kHz B", "line_khz_b", true, true, true},
-      {"ppm", "line_ppm", true, true, true},
+      {"line ppm", "line_ppm", true, true, true},
       {"frame Hz A", "frame_hz_a", true, true, true},
       {"frame Hz B", "frame_hz_b", true, true, true},
-      {"ppm", "frame_ppm", true, true, true},
+      {"frame ppm", "frame_ppm", true, true, true},
       {"char MHz A", "char_mhz_a", true, true, true},
       {"char MHz B", "char_mhz_b", true, true, true},
-      {"ppm", "char_ppm", true, true, true},
+      {"char ppm", "char_ppm", true, true, true},
       {"chars A", "chars_per_line_a", true, true, true},
       {"chars B", "chars_per_line_b", true, true, true},
       {"lines A", "lines_per_frame_a", true, true, true},
@@ -228,7 +260,7 @@ Table compare_table(const std::vector<RunResult>& a, const std::vector<RunResult
         chars(ra), chars(rb), lines(ra), lines(rb),
     });
   }
-  t.notes.push_back(concat("A: ", name_a, "; B: ", name_b, "; ppm: (B - A) / A"));
+  t.notes.push_back(concat("A: ", printable_name(name_a), "; B: ", printable_name(name_b), "; ppm: (B - A) / A"));
   std::string only_a = only(in_a, in_b);
   std::string only_b = only(in_b, in_a);
   if (!only_a.empty()) t.notes.push_back(concat("only in A:", only_a));

@@ -16,6 +16,12 @@ constexpr char DOS_END_OF_FILE = 0x1A;       // COPY /A ends a text file with it
 constexpr char HALF_CP437 = '\xAB';          // the program's one-half sign
 constexpr const char* HALF_UTF8 = "\xC2\xBD";  // the same sign once a file is converted
 constexpr size_t QUOTED_TEXT_MAX = 48;
+constexpr const char* UTF8_BYTE_ORDER_MARK = "\xEF\xBB\xBF";  // Notepad writes it first
+// RASTIMER's figures stay far below 10^15 (a line rate under 229091 kHz, a
+// character clock under 10^8 MHz, under 10^10 characters a line), and a
+// double keeps 15 decimal digits: a number with more before its point is
+// not the program's, and no figure made from it could be right.
+constexpr size_t WHOLE_DIGITS_MAX = 15;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -53,9 +59,12 @@ std::optional<Printed> parse_field(const std::string& s, size_t width, size_t de
     return Printed{token, token[0] == '-' ? -v : v};
   }
   size_t point = body.find('.');
-  if (point == std::string::npos || point == 0 || body.size() - point - 1 != decimals) {
+  if (point == std::string::npos || point == 0 || body.size() - point - 1 != decimals ||
+      point > WHOLE_DIGITS_MAX) {
     return std::nullopt;
   }
+  // The formatter writes no leading zero but the one before the point.
+  if (point > 1 && body[0] == '0') return std::nullopt;
   for (size_t i = 0; i < body.size(); ++i) {
     if (i != point && !is_digit(body[i])) return std::nullopt;
   }
@@ -237,7 +246,7 @@ class Reader {
 std::vector<RunResult> parse_result_file(const std::string& file, const std::string& bytes) {
   Reader reader(file);
   unsigned number = 0;
-  size_t start = 0;
+  size_t start = starts_with(bytes, UTF8_BYTE_ORDER_MARK) ? 3 : 0;
   while (start < bytes.size()) {
     ++number;
     size_t end = bytes.find('\n', start);

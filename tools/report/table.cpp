@@ -1,8 +1,6 @@
 #include "table.h"
 
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 #include "text.h"
 
@@ -78,15 +76,38 @@ std::string json_value(const Cell& cell) {
   }
 }
 
+// A number in JSON's own form (RFC 8259), with a plus sign allowed before it
+// (json_value drops it): no leading zeros, digits on both sides of a point.
+bool json_number(const std::string& s) {
+  size_t i = s[0] == '-' || s[0] == '+' ? 1 : 0;
+  auto digits = [&] {
+    size_t from = i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    return i - from;
+  };
+  size_t whole_from = i;
+  size_t whole = digits();
+  if (whole == 0 || (whole > 1 && s[whole_from] == '0')) return false;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    if (digits() == 0) return false;
+  }
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    if (digits() == 0) return false;
+  }
+  return i == s.size();
+}
+
 }  // namespace
 
 Cell text_cell(std::string text) { return {Cell::Type::text, std::move(text), {}}; }
 
 Cell number_cell(std::string digits) {
-  // JSON has no infinity or NaN: those stay text, as printed.
-  char* end = nullptr;
-  double v = std::strtod(digits.c_str(), &end);
-  bool number = end != digits.c_str() && *end == '\0' && std::isfinite(v);
+  // JSON has no infinity or NaN: those stay text, as printed; so does
+  // anything else that is not a number as JSON writes one.
+  bool number = !digits.empty() && json_number(digits);
   return {number ? Cell::Type::number : Cell::Type::text, std::move(digits), {}};
 }
 

@@ -8,8 +8,10 @@
 ; where SRC is the repository's src/ folder. The translated program must hold
 ; the portable C++ of the program, command_tail.cpp included (the startup
 ; calls its split_command_tail), and none of the C++ bodies of the platform
-; (hw/dos, runtime/dos/startup.cpp, entry.cpp and sink_dos.cpp): those are
-; here. Its headers see src/hw/dos86 on the include path, whose
+; (hw/dos, runtime/dos/startup.cpp, entry.cpp and sink_dos.cpp) nor
+; driver/break_exit.cpp: those are here. Besides rastimer_main and
+; split_command_tail the startup's int 23h handler uses the program's
+; crtc_guard, flush_keys and console_flush. Its headers see src/hw/dos86 on the include path, whose
 ; pc_hw_inline.h and edge_samples_inline.h are empty: every hardware
 ; operation and the edge waits are calls into the assembly.
 ;

@@ -15,8 +15,10 @@
 ; splits the command tail into arguments with the program's own
 ; split_command_tail, calls rastimer_main(argc, argv) with argv[0] the
 ; program's name and argv[argc] a null pointer, and ends the program with
-; int 21h AH=4Ch and the status rastimer_main returned. No interrupt vector
-; is hooked.
+; int 21h AH=4Ch and the status rastimer_main returned. Before that it hooks
+; int 23h, which DOS calls when it finds Ctrl+C or Ctrl+Break at one of its
+; checks (com_break below); DOS puts the vector back from the PSP when the
+; program ends.
 
 cpu 8086
 
@@ -32,34 +34,34 @@ COMMAND_TAIL_ARGS_MAX equ (COMMAND_TAIL_MAX + 1) / 2
 STACK_MIN_BYTES  equ 4096
 PARAGRAPHS_64K   equ 0x1000
 EXIT_NO_MEMORY   equ 4
+EXIT_BROKEN      equ 5              ; Ctrl+C or Ctrl+Break (src/driver/break_exit.h)
 
 DOS_WRITE        equ 0x40           ; AH: write CX bytes at DS:DX to handle BX
 DOS_EXIT         equ 0x4C           ; AH: end the program with status AL
+DOS_SET_VECTOR   equ 0x25           ; AH: interrupt vector AL := DS:DX
+DOS_BREAK_VECTOR equ 0x23           ; DOS's Ctrl+C exit
 HANDLE_STDERR    equ 2
 
 section .text
 
 com_start:
     cld
+    mov bx, bss_end
+    add bx, STACK_MIN_BYTES         ; a carry would be past the segment's
+    jc .no_memory                   ; top; 0x10000 itself still fits
     ; The memory DOS gave, in paragraphs from our segment; from 64 KiB on,
     ; all of the segment is ours and the stack's top is 0x10000 (SP = 0).
     mov ax, [PSP_MEMORY_TOP]
-    mov bx, cs
-    sub ax, bx
+    mov cx, cs
+    sub ax, cx
     cmp ax, PARAGRAPHS_64K
     jae .whole_segment
     mov cl, 4
     shl ax, cl                      ; bytes below the top of our memory
-    mov bx, bss_end
-    add bx, STACK_MIN_BYTES
-    jc .no_memory
     cmp bx, ax
     ja .no_memory
     jmp .stack
 .whole_segment:
-    mov bx, bss_end
-    add bx, STACK_MIN_BYTES         ; a carry would be past the segment's
-    jc .no_memory                   ; top; 0x10000 itself still fits
     xor ax, ax
 .stack:
     mov sp, ax                      ; one instruction: no interrupt sees a
@@ -69,6 +71,10 @@ com_start:
     sub cx, di
     xor al, al
     rep stosb
+
+    mov ax, DOS_SET_VECTOR << 8 | DOS_BREAK_VECTOR
+    mov dx, com_break
+    int 0x21
 
     mov word [com_argument_vector], com_program_name
     mov ax, com_argument_vector + 2 ; split_command_tail(tail, length, text, args)
@@ -92,6 +98,7 @@ com_start:
     push ax
     call _Z13rastimer_mainiPPc      ; rastimer_main(argc, argv)
     add sp, 4
+.exit:
     mov ah, DOS_EXIT                ; AL: the status
     int 0x21
 
@@ -101,8 +108,34 @@ com_start:
     mov cx, com_text_no_memory_end - com_text_no_memory
     mov dx, com_text_no_memory
     int 0x21
-    mov ax, DOS_EXIT << 8 | EXIT_NO_MEMORY
-    int 0x21
+    mov al, EXIT_NO_MEMORY
+    jmp .exit
+
+; int 23h: DOS found Ctrl+C or Ctrl+Break at one of its checks, within an
+; int 21h call of ours, and calls this with our registers and our stack as
+; at that call. The 8086 body of rastimer_break (src/driver/break_exit.h):
+; registers 0x00 and 0x11 of the CRT controller back as crtc_guard holds
+; them (timing/crtc_guard.h: the index port at offset 0, 0 when nothing is
+; to be put back; register 0x00's value at 2; register 0x11's at 3, 0xFF
+; when it was never written), the keyboard buffer emptied, standard output
+; written out, and the end with EXIT_BROKEN.
+com_break:
+    mov dx, [crtc_guard]
+    test dx, dx
+    jz .registers_done
+    xor al, al                      ; OUT DX, AX: the index at DX, the
+    mov ah, [crtc_guard + 2]        ; value at DX + 1
+    out dx, ax
+    mov ah, [crtc_guard + 3]
+    cmp ah, 0xFF
+    je .registers_done
+    mov al, 0x11
+    out dx, ax
+.registers_done:
+    call _Z10flush_keysv
+    call _Z13console_flushv
+    mov al, EXIT_BROKEN
+    jmp com_start.exit
 
 section .data
 

@@ -218,3 +218,5 @@ text_to_stderr:  db "to standard error", 10
 text_to_stderr_end:
 text_two_calls:  db "one text in two writes", 10
 text_two_calls_end:
+
+%include "break_stubs.inc"

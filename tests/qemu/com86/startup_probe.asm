@@ -160,3 +160,5 @@ section .bss
 stack_top:     resw 1
 probe_storage: resb 64
 probe_storage_end:
+
+%include "break_stubs.inc"

@@ -244,3 +244,5 @@ spans_left:  resw 1
 total_low:   resw 1
 total_high:  resw 1
 ticks_start: resw 1
+
+%include "break_stubs.inc"
