@@ -63,3 +63,7 @@ TEST(translated_program, extended_arithmetic_prints_the_hosts_bytes) { expect_ho
 
 // Arguments, results and kept registers between translated code and NASM.
 TEST(translated_program, calls_to_and_from_nasm_keep_the_conventions) { expect_hosts_bytes("conventions"); }
+
+// Shapes once translated wrongly: an 8-bit rotate, a load used after a store
+// to its place, overlapping memmoves, a word store into a 32-bit load.
+TEST(translated_program, shapes_once_translated_wrongly_print_the_hosts_bytes) { expect_hosts_bytes("miscompiles"); }
