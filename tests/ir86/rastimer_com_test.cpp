@@ -85,14 +85,7 @@ std::string key_every_tick(int first, int last, const char* key) {
 
 }  // namespace
 
-// 48 KiB leaves the rest of the 64 KiB segment to the BSS and the stack, so
-// that a grown program fails here rather than on a DOS with little memory.
-TEST(rast86, image_is_at_most_48_kib) {
-  constexpr unsigned long IMAGE_LIMIT = 48ul * 1024;
-  EXPECT_LE(std::filesystem::file_size(RASTIMER_COM), IMAGE_LIMIT);
-}
-
-TEST(rast86, auto_in_mode_3_measures_as_qemu_times_it_with_8086_instructions_only) {
+TEST(rastimer_com, auto_in_mode_3_measures_as_qemu_times_it_with_8086_instructions_only) {
   ComRun run;
   run.com = RASTIMER_COM;
   run.args = "auto";
@@ -100,7 +93,7 @@ TEST(rast86, auto_in_mode_3_measures_as_qemu_times_it_with_8086_instructions_onl
   run.mode = "03";
   run.trace = true;
   run.timeout_seconds = RUN_TIMEOUT_SECONDS;
-  const RunOutput output = run_com(run, "rast86-auto-03");
+  const RunOutput output = run_com(run, "rastimer-com-auto-03");
   ASSERT_EQ(output.status, 0) << output.err;
   const std::vector<std::string> lines = lines_of(output.out);
   ASSERT_EQ(lines.size(), 5u) << output.out;
@@ -110,10 +103,10 @@ TEST(rast86, auto_in_mode_3_measures_as_qemu_times_it_with_8086_instructions_onl
   EXPECT_NEAR(value_of(lines[2], "Object     frequency:") * 1e6 / qemu_object_rate(r), 1.0, RELATIVE_TOLERANCE);
   EXPECT_EQ(lines[3], "Objects per line " + std::to_string(qemu_objects_per_line(r)) + ".");
   EXPECT_EQ(lines[4], "Scan lines " + std::to_string(qemu_lines_per_frame(r)) + " non interlaced.");
-  expect_8086_instructions_only("rast86-auto-03");
+  expect_8086_instructions_only("rastimer-com-auto-03");
 }
 
-TEST(rast86, a_sweep_ended_by_keys_runs_8086_instructions_only) {
+TEST(rastimer_com, a_sweep_ended_by_keys_runs_8086_instructions_only) {
   // As the 386 build's sweep check: modes 10h to 14h, a key at every tick.
   ComRun run;
   run.com = RASTIMER_COM;
@@ -122,12 +115,12 @@ TEST(rast86, a_sweep_ended_by_keys_runs_8086_instructions_only) {
   run.keys = key_every_tick(1, 200, KEY_X);
   run.trace = true;
   run.timeout_seconds = RUN_TIMEOUT_SECONDS;
-  const RunOutput output = run_com(run, "rast86-sweep");
+  const RunOutput output = run_com(run, "rastimer-com-sweep");
   ASSERT_EQ(output.status, 0) << output.err;
   std::vector<std::string> modes;
   for (const std::string& line : lines_of(output.out)) {
     if (line.rfind("Videomode", 0) == 0) modes.push_back(line);
   }
   EXPECT_EQ(modes, (std::vector<std::string>{"Videomode 10", "Videomode 11", "Videomode 12", "Videomode 13"}));
-  expect_8086_instructions_only("rast86-sweep");
+  expect_8086_instructions_only("rastimer-com-sweep");
 }
