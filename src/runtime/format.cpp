@@ -133,18 +133,25 @@ void put_decimal(Output& o, const Decimal& d, uint32_t digits) {
 }
 
 // The fraction below 1 of m * 2^e, as a fixed-point number with its binary
-// point above the top limb.
-void fraction_from_binary(uint32_t* f, uint64_t m, int16_t e) {
+// point above the top limb. Returns the lowest limb that holds a bit of it:
+// the limbs below stay 0 through every multiplication, which only carries
+// upwards, so that a double's 53 bits take at most three limbs' work of the
+// 34 instead of all of them.
+uint8_t fraction_from_binary(uint32_t* f, uint64_t m, int16_t e) {
   for (uint8_t i = 0; i < FRACTION_LIMBS; ++i) f[i] = 0;
-  for (int16_t bit = static_cast<int16_t>(FRACTION_BITS + e); m != 0 && bit < FRACTION_BITS; ++bit, m >>= 1) {
+  int16_t lowest = static_cast<int16_t>(FRACTION_BITS + e);
+  for (int16_t bit = lowest; m != 0 && bit < FRACTION_BITS; ++bit, m >>= 1) {
     if ((m & 1) != 0) f[bit / 32] |= uint32_t(1) << (bit % 32);
   }
+  return lowest >= FRACTION_BITS ? FRACTION_LIMBS : static_cast<uint8_t>(lowest / 32);
 }
 
-// Multiplies the fraction by factor and returns what moved above the point.
-uint32_t fraction_times(uint32_t* f, uint32_t factor) {
+// Multiplies the fraction, whose limbs below `low` are 0, by factor and
+// returns what moved above the point. One copy: inlined at its three calls
+// it would add some 300 bytes to the 8086 build.
+[[gnu::noinline]] uint32_t fraction_times(uint32_t* f, uint8_t low, uint32_t factor) {
   uint32_t carry = 0;
-  for (uint8_t i = 0; i < FRACTION_LIMBS; ++i) {
+  for (uint8_t i = low; i < FRACTION_LIMBS; ++i) {
     uint64_t v = uint64_t(f[i]) * factor + carry;
     f[i] = static_cast<uint32_t>(v);
     carry = static_cast<uint32_t>(v >> 32);
@@ -180,18 +187,18 @@ void format_double(Output& o, const Field& field, double value) {
   // First pass over the digits: find where rounding stops. Rounding up turns
   // the last digit that is not a 9 into its successor and the 9s after it
   // into 0s; with no such digit the carry reaches the integer part.
-  fraction_from_binary(f, m, e);
+  const uint8_t low = fraction_from_binary(f, m, e);
   uint32_t rounded_from = 0;         // the digit that rounding up increments, counted from 1
   uint32_t last_digit = whole.limb[0];  // the units, when no decimal is written
   for (uint32_t i = 1; i <= precision; ++i) {
-    last_digit = fraction_times(f, 10);
+    last_digit = fraction_times(f, low, 10);
     if (last_digit != 9) rounded_from = i;
   }
   // Round half to even: more than one half rounds up, exactly one half only
   // when the last digit kept is odd.
-  uint32_t half = fraction_times(f, 2);
+  uint32_t half = fraction_times(f, low, 2);
   uint32_t rest = 0;
-  for (uint8_t i = 0; i < FRACTION_LIMBS; ++i) rest |= f[i];
+  for (uint8_t i = low; i < FRACTION_LIMBS; ++i) rest |= f[i];
   bool round_up = half != 0 && (rest != 0 || (last_digit & 1) != 0);
   if (round_up && rounded_from == 0) decimal_shift_add(whole, 0, 1);
 
@@ -204,7 +211,7 @@ void format_double(Output& o, const Field& field, double value) {
   // Second pass: the same digits, now with the rounding applied.
   fraction_from_binary(f, m, e);
   for (uint32_t i = 1; i <= precision; ++i) {
-    uint32_t digit = fraction_times(f, 10);
+    uint32_t digit = fraction_times(f, low, 10);
     if (round_up && i >= rounded_from) digit = i == rounded_from ? digit + 1 : 0;
     put(o, static_cast<char>('0' + digit));
   }

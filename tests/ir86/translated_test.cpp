@@ -1,6 +1,8 @@
 // Test programs translated for the 8086 and run on QEMU with our loader:
 // their standard output must be the host build's, byte for byte.
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,10 +27,9 @@ std::string host_output(const std::string& name) {
   return out;
 }
 
-// Runs the translated program and compares it with the host's, line by line
-// so that a failure names the table that differs.
-void expect_hosts_bytes(const std::string& name) {
-  const std::string expected = host_output(name);
+// Runs the translated program and compares its output with the expected
+// bytes, line by line so that a failure names the table or case that differs.
+void expect_output(const std::string& name, const std::string& expected) {
   ASSERT_FALSE(expected.empty());
   ComRun run;
   run.com = std::string(TEST_COM_DIR) + "/" + name + ".com";
@@ -48,6 +49,15 @@ void expect_hosts_bytes(const std::string& name) {
   EXPECT_TRUE(output.out == expected);
 }
 
+void expect_hosts_bytes(const std::string& name) { expect_output(name, host_output(name)); }
+
+std::string file_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 }  // namespace
 
 TEST(translated_program, integer_operations_print_the_hosts_bytes) { expect_hosts_bytes("integer_ops"); }
@@ -63,3 +73,21 @@ TEST(translated_program, extended_arithmetic_prints_the_hosts_bytes) { expect_ho
 
 // Arguments, results and kept registers between translated code and NASM.
 TEST(translated_program, calls_to_and_from_nasm_keep_the_conventions) { expect_hosts_bytes("conventions"); }
+
+// Shapes once translated wrongly: an 8-bit rotate, a load used after a store
+// to its place, overlapping memmoves, a word store into a 32-bit load.
+TEST(translated_program, shapes_once_translated_wrongly_print_the_hosts_bytes) { expect_hosts_bytes("miscompiles"); }
+
+// The hand-written IR cases of each opcode and predicate at each width, both
+// operands variable or a constant on either side (case_table/): each line
+// the translated program prints must be what the IR means, computed on the
+// host.
+class case_table : public testing::TestWithParam<int> {};
+
+TEST_P(case_table, every_case_gives_what_the_ir_means) {
+  const std::string width = std::to_string(GetParam());
+  expect_output("cases_i" + width, file_text(std::string(CASE_TABLE_DIR) + "/i" + width + "/expected.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(widths, case_table, testing::Values(1, 8, 16, 32, 64),
+                         [](const testing::TestParamInfo<int>& width) { return "i" + std::to_string(width.param); });

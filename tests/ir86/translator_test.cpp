@@ -61,6 +61,9 @@ const Refused REFUSED[] = {
     {"signed_byte_division", "  %c = sdiv i8 1, 2", "'sdiv' of i8"},
     {"boolean_sum", "  %c = add i1 true, true", "'add' of i1"},
     {"ordered_boolean_compare", "  %c = icmp slt i1 true, false", "ordered compare of i1"},
+    // Refusals that arise below the instruction name it too.
+    {"void_intrinsic", "  call void @llvm.trap()", "llvm.trap"},
+    {"sizeless_alloca", "  %c = alloca void, align 2", "alloca void"},
 };
 
 }  // namespace

@@ -12,6 +12,11 @@
 namespace {
 
 constexpr double RELATIVE_TOLERANCE = 1e-4;
+// The character clock comes from the difference of two line rates 12 %
+// apart, which multiplies their errors by about ten. In QEMU the poll and
+// the raster run from one virtual clock, so the four samples' offsets need
+// not average out: the 386 build's waits give about -1.1e-4 in mode 3.
+constexpr double OBJECT_RELATIVE_TOLERANCE = 2e-4;
 constexpr unsigned long STDOUT_BLOCK_BYTES = 512;
 // Wall time for one QEMU run: a measurement takes about 40 s of host time on
 // its own, far longer with other checks beside it on a small machine.
@@ -60,7 +65,7 @@ void expect_results(const std::vector<std::string>& lines, const VgaMode& mode) 
   const double object_hz = value_of(lines[2], "Object     frequency:") * 1e6;
   EXPECT_NEAR(line_hz / qemu_line_rate(r), 1.0, RELATIVE_TOLERANCE) << lines[0];
   EXPECT_NEAR(frame_hz / qemu_frame_rate(r), 1.0, RELATIVE_TOLERANCE) << lines[1];
-  EXPECT_NEAR(object_hz / qemu_object_rate(r), 1.0, RELATIVE_TOLERANCE) << lines[2];
+  EXPECT_NEAR(object_hz / qemu_object_rate(r), 1.0, OBJECT_RELATIVE_TOLERANCE) << lines[2];
   EXPECT_EQ(lines[3], "Objects per line " + std::to_string(qemu_objects_per_line(r)) + ".");
   EXPECT_EQ(lines[4], "Scan lines " + std::to_string(qemu_lines_per_frame(r)) + " non interlaced.");
 }

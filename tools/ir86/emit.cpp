@@ -1,39 +1,9 @@
 // The code generator: naive 8086 code for each instruction, every value in a
 // stack slot off BP, operands through AX, DX, CX and BX.
 //
-// The conventions it shares with the hand-written platform code:
-//
-// - Tiny model: one segment, CS = DS = ES = SS; near 16-bit pointers; the .COM
-//   image starts at offset 0x100. The whole image is assembled by NASM
-//   (`nasm -f bin`, `cpu 8086` in every file) from one top file that sets
-//   `org 0x100` and includes, in this order, the startup, the platform body
-//   and the translated program. Sections: `.text` (code, startup first),
-//   `.data` (initialised data and constants), `.bss` (zeroed storage,
-//   `nobits`; the startup zeroes it and puts the stack at the top of the
-//   64 KiB segment; it refuses to run, with a message on standard error and
-//   status 4, if DOS gave less memory than the image, BSS and a stack of at
-//   least 4 KiB need).
-// - Symbols: the IR's own names (C++ mangled names as clang's msp430 target
-//   makes them, e.g. `_Z7port_inj` for `port_in(uint16_t)`, since `uint16_t`
-//   is `unsigned int` there); the translator prefixes nothing. Local labels of
-//   a function are NASM local labels (`.name`). Names with characters NASM
-//   does not take are rewritten by one documented rule (nasm_name in ir.h).
-// - Calls: arguments pushed right to left; each argument takes its size
-//   rounded up to whole 16-bit words (i1 and i8 in the low byte of a word,
-//   zero- or sign-extended to 16 bits as the IR's zeroext/signext says, else
-//   the high byte undefined); a multi-word value lies little-endian in memory
-//   (low word at the lower address), so after the CALL the first argument is
-//   at [SP+2]. The caller removes the arguments. Results: i1, i8, i16 and
-//   pointers in AX (i1 and i8 zero- or sign-extended to AX as the IR's
-//   attribute says, else AH undefined); i32 in DX:AX (DX high); i64 in
-//   BX:CX:DX:AX (AX lowest word, BX highest); larger results through the IR's
-//   sret pointer. The callee preserves BP, SI, DI, SP, DS, ES, SS and a clear
-//   direction flag; AX, BX, CX, DX and the other flags are scratch. Variadic
-//   functions: the same, every variadic argument as its promoted type in
-//   whole words; `va_list` is a near pointer to the next argument.
-// - Every instruction is an 8086 instruction: no 66h/67h prefixes, no 0Fh
-//   opcodes, none of 60h-6Fh, C0h, C1h, C8h, C9h, no shifts by an immediate
-//   other than 1 (shift by CL), no PUSH immediate, no IMUL with immediate.
+// The conventions it shares with the hand-written platform code (the
+// model, the names, arguments, results, kept registers) are written once, in
+// conventions.md beside this file.
 //
 // Within a function: BP is the frame pointer; arguments lie at [BP+4] and up,
 // every value and every alloca at a fixed negative offset. A value of i1 is
@@ -61,6 +31,7 @@ struct Val {
   uint64_t bits = 0;   // constant
   int32_t offset = 0;  // memory: off BP or the symbol; frame_address: BP + offset; global: byte offset
   std::string symbol;  // global_address, or the global whose bytes hold a memory value
+  bool place = false;  // memory: the bytes of an alloca or a global, which a pointer may reach
 };
 
 const char* const REGISTER[4] = {"ax", "dx", "cx", "bx"};  // word i of a value in registers
@@ -258,6 +229,7 @@ class FunctionEmitter {
   }
 
   void plan();
+  void emit_function();
   void emit_instruction(const Instruction& in, const Instruction* next, const std::string& next_label,
                         bool& skip_next);
   void emit_binary(const Instruction& in);
@@ -371,18 +343,29 @@ void FunctionEmitter::plan() {
                     ? Val{}
                     : val(in.operands[0]);
         if (p.kind == Val::Kind::frame_address || p.kind == Val::Kind::global_address) {
+          // The uses of the load's views (a trunc, a bitcast) read that
+          // place too, so they count as its uses.
+          std::set<std::string> readers = {in.result};
           size_t last_use = ii;
+          bool crosses = false;
           for (size_t k = ii + 1; k < block.size(); ++k) {
             for (const Operand& o : block[k].operands) {
-              if (o.kind == Operand::Kind::local && o.name == in.result) last_use = k;
+              if (o.kind == Operand::Kind::local && readers.count(o.name) != 0) last_use = k;
+            }
+            const Instruction& user = block[k];
+            if (!user.result.empty() && is_alias_cast(user) && user.operands[0].kind == Operand::Kind::local &&
+                readers.count(user.operands[0].name) != 0) {
+              readers.insert(user.result);
+              crosses = crosses || crosses_blocks.count(user.result) != 0;
             }
           }
-          bool written = false;
+          bool written = crosses;
           for (size_t k = ii + 1; k < last_use; ++k) written = written || has_side_effects(block[k]);
           if (!written) {
             Val v;
             v.kind = Val::Kind::memory;
             v.offset = p.offset;
+            v.place = true;
             if (p.kind == Val::Kind::global_address) v.symbol = p.symbol;
             homes_[in.result] = v;
             aliased = true;
@@ -476,7 +459,19 @@ void FunctionEmitter::plan() {
   }
 }
 
+// A refusal raised below the instruction (a type's size, a field, a value
+// in registers) names the instruction and its line too.
 void FunctionEmitter::emit() {
+  try {
+    emit_function();
+  } catch (const Refusal& refusal) {
+    const std::string what = refusal.what();
+    if (current_ == nullptr || what.rfind("line ", 0) == 0) throw;
+    refuse(what);
+  }
+}
+
+void FunctionEmitter::emit_function() {
   plan();
   out_ << "\n" << nasm_name(f_.name) << ":\n";
   line("push bp");
@@ -594,7 +589,37 @@ void FunctionEmitter::emit_store(const Instruction& in) {
     }
     return;
   }
-  for (unsigned i = 0; i < words_of(*in.type); ++i) {
+  const unsigned words = words_of(*in.type);
+  if (v.kind == Val::Kind::memory && v.place && words > 1) {
+    // The value is still in the memory it came from (a load that reads its
+    // place at its use), which can overlap the destination: then no word
+    // may be written before every word it overlaps has been read.
+    const std::string from = v.symbol.empty() ? "bp" : v.symbol;
+    const int32_t bytes = 2 * int32_t(words);
+    // A destination off BP or a symbol is known: the same base compares
+    // offsets, another base is other memory. A pointer's is not.
+    const bool known = !at.base.empty() && at.base != "bx";
+    if (!known) {
+      if (words == 2) {
+        load("ax", v, 0);
+        load("dx", v, 1);
+        line("mov word " + at.at(0) + ", ax");
+        line("mov word " + at.at(2) + ", dx");
+      } else {
+        for (unsigned i = words; i-- > 0;) line("push " + source(v, i));
+        for (unsigned i = 0; i < words; ++i) line("pop word " + at.at(2 * int32_t(i)));
+      }
+      return;
+    }
+    if (at.base == from && at.offset > v.offset && at.offset < v.offset + bytes) {
+      for (unsigned i = words; i-- > 0;) {
+        load("ax", v, i);
+        line("mov word " + at.at(2 * int32_t(i)) + ", ax");
+      }
+      return;
+    }
+  }
+  for (unsigned i = 0; i < words; ++i) {
     if (v.kind == Val::Kind::constant || v.kind == Val::Kind::global_address) {
       line("mov word " + at.at(2 * int32_t(i)) + ", " + source(v, i));
     } else {
@@ -1099,6 +1124,35 @@ void FunctionEmitter::emit_intrinsic(const Instruction& in, const std::string& n
     line("pop di");
     return;
   }
+  if (starts("llvm.memmove.")) {
+    // Copied upwards when the destination lies below the source, else from
+    // the last byte down, so that an overlap reads each byte before it is
+    // written.
+    line("push di");
+    line("push si");
+    load("di", val(in.operands[1]), 0);
+    load("si", val(in.operands[2]), 0);
+    load("cx", val(in.operands[3]), 0);
+    std::string upwards = new_label();
+    std::string done = new_label();
+    line("cmp di, si");
+    line("jbe " + upwards);
+    line("add si, cx");
+    line("dec si");
+    line("add di, cx");
+    line("dec di");
+    line("std");
+    line("rep movsb");
+    line("cld");
+    line("jmp " + done);
+    place(upwards);
+    line("rep movsb");
+    place(done);
+    line("pop si");
+    line("pop di");
+    return;
+  }
+  if (in.type->kind == Type::Kind::void_) refuse("intrinsic '" + name + "' not handled");
   unsigned words = words_of(*in.type);
   unsigned width = width_of(*in.type);
   if (starts("llvm.usub.sat.")) {
@@ -1146,13 +1200,17 @@ void FunctionEmitter::emit_intrinsic(const Instruction& in, const std::string& n
       load_all(a, words, true);
       for (unsigned i = 0; i < words; ++i) line(std::string(i == 0 ? "rcl " : "rcl ") + REGISTER[i] + ", 1");
     } else if (words == 1) {
+      // An i8's high byte is undefined: shifted right as a word, it would
+      // bring its bits into the low byte.
+      const char* low = width <= 8 ? "al" : "ax";
+      const char* high = width <= 8 ? "dl" : "dx";
       load("ax", a, 0);
       load("dx", b, 0);
       line("mov cl, " + number(k));
-      line("shl ax, cl");
+      line(std::string("shl ") + low + ", cl");
       line("mov cl, " + number(width - k));
-      line("shr dx, cl");
-      line("or ax, dx");
+      line(std::string("shr ") + high + ", cl");
+      line(std::string("or ") + low + ", " + high);
     } else {
       Val shift = count;
       shift.bits = k;

@@ -1,7 +1,8 @@
 // Two passes over the naive code of one function:
 //
 // 1. Register mirrors. After `mov word X, R` or `mov R, X` the register R
-//    holds what the memory X holds, until R or X is written: a later
+//    holds what the memory X holds, until R, X or a word that shares a
+//    byte with X is written: a later
 //    `mov R2, X` becomes `mov R2, R`, or goes when R2 is R. X is a slot off
 //    BP or a global (never an address in BX, which changes). Any label ends
 //    what is known, and so does a write through a pointer or a call, except
@@ -10,6 +11,7 @@
 //    reads goes.
 #include "peephole.h"
 
+#include <cstdlib>
 #include <map>
 #include <sstream>
 #include <vector>
@@ -63,6 +65,35 @@ bool is_fixed_memory(const std::string& operand) {
   return operand.size() > 2 && operand.front() == '[' && operand.back() == ']' && operand.rfind("[bx", 0) != 0;
 }
 
+// A fixed memory operand as its base (BP, a symbol, or none for an absolute
+// address) and byte offset; false for any other form.
+bool base_and_offset(const std::string& operand, std::string& base, long& offset) {
+  std::string inner = operand.substr(1, operand.size() - 2);
+  size_t sign = inner.find_last_of("+-");
+  if (sign == std::string::npos) {
+    base.clear();
+    sign = 0;
+  } else {
+    base = inner.substr(0, sign);
+  }
+  const std::string digits = inner.substr(sign);
+  if (digits.empty()) return false;
+  char* end = nullptr;
+  offset = std::strtol(digits.c_str(), &end, 10);
+  return *end == 0;
+}
+
+// Whether two word operands share a byte: a word store at [x+2] changes the
+// words at [x+1] and [x+3] too. Different symbols, and BP and a symbol, are
+// different memory; an absolute address may be any.
+bool words_overlap(const std::string& a, const std::string& b) {
+  std::string base_a, base_b;
+  long offset_a = 0, offset_b = 0;
+  if (!base_and_offset(a, base_a, offset_a) || !base_and_offset(b, base_b, offset_b)) return true;
+  if (base_a != base_b) return base_a.empty() || base_b.empty();
+  return offset_a - offset_b < 2 && offset_b - offset_a < 2;
+}
+
 bool is_label(const std::string& line) { return !line.empty() && line.back() == ':'; }
 
 bool is_block_label(const std::string& line) { return is_label(line) && line.rfind(".@", 0) != 0; }
@@ -74,8 +105,13 @@ class Mirrors {
 
   void clear() { held_.clear(); }
   void forget_register(const std::string& r) { held_.erase(r); }
+  // A word written at m: every word that shares a byte with it.
   void forget_memory(const std::string& m) {
-    for (auto& [r, memories] : held_) memories.erase(m);
+    for (auto& [r, memories] : held_) {
+      for (auto it = memories.begin(); it != memories.end();) {
+        it = words_overlap(*it, m) ? memories.erase(it) : std::next(it);
+      }
+    }
   }
   // A write through a pointer reaches any memory but a block slot.
   void forget_reachable_memory() {

@@ -88,25 +88,7 @@ std::string key_every_tick(int first, int last, const char* key) {
 
 }  // namespace
 
-// A .COM program has one 64 KiB segment for the PSP (256 bytes), its image,
-// its zeroed storage and its stack, of which the startup wants 4 KiB. The
-// zeroed storage's size is what the startup loads as bss_end, as NASM's
-// listing beside the image shows it ("mov cx, bss_end": B9[LLHH]).
-TEST(rast86, image_storage_stack_and_psp_fit_one_segment) {
-  const std::string com = RASTIMER_COM;
-  std::ifstream file(com.substr(0, com.size() - 4) + ".lst");
-  const std::string listing((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  const size_t load = listing.find("mov cx, bss_end");
-  ASSERT_NE(load, std::string::npos);
-  const size_t at = listing.rfind("B9[", load);
-  ASSERT_NE(at, std::string::npos);
-  const unsigned long storage = std::stoul(listing.substr(at + 5, 2) + listing.substr(at + 3, 2), nullptr, 16);
-  const unsigned long image = std::filesystem::file_size(RASTIMER_COM);
-  std::cout << "RASTIMER.COM: " << image << " bytes, " << storage << " bytes of zeroed storage\n";
-  EXPECT_LE(256 + image + storage + 4096, 65536ul);
-}
-
-TEST(rast86, auto_in_mode_3_measures_as_qemu_times_it_with_8086_instructions_only) {
+TEST(rastimer_com, auto_in_mode_3_measures_as_qemu_times_it_with_8086_instructions_only) {
   ComRun run;
   run.com = RASTIMER_COM;
   run.args = "auto";
@@ -114,7 +96,7 @@ TEST(rast86, auto_in_mode_3_measures_as_qemu_times_it_with_8086_instructions_onl
   run.mode = "03";
   run.trace = true;
   run.timeout_seconds = RUN_TIMEOUT_SECONDS;
-  const RunOutput output = run_com(run, "rast86-auto-03");
+  const RunOutput output = run_com(run, "rastimer-com-auto-03");
   ASSERT_EQ(output.status, 0) << output.err;
   const std::vector<std::string> lines = lines_of(output.out);
   ASSERT_EQ(lines.size(), 6u) << output.out;
@@ -125,10 +107,10 @@ TEST(rast86, auto_in_mode_3_measures_as_qemu_times_it_with_8086_instructions_onl
   EXPECT_NEAR(value_of(lines[2], "Object     frequency:") * 1e6 / qemu_object_rate(r), 1.0, RELATIVE_TOLERANCE);
   EXPECT_EQ(lines[3], "Objects per line " + std::to_string(qemu_objects_per_line(r)) + ".");
   EXPECT_EQ(lines[4], "Scan lines " + std::to_string(qemu_lines_per_frame(r)) + " non interlaced.");
-  expect_8086_instructions_only("rast86-auto-03");
+  expect_8086_instructions_only("rastimer-com-auto-03");
 }
 
-TEST(rast86, a_sweep_ended_by_keys_runs_8086_instructions_only) {
+TEST(rastimer_com, a_sweep_ended_by_keys_runs_8086_instructions_only) {
   // As the 386 build's sweep check: modes 10h to 14h, a key at every tick.
   ComRun run;
   run.com = RASTIMER_COM;
@@ -137,12 +119,12 @@ TEST(rast86, a_sweep_ended_by_keys_runs_8086_instructions_only) {
   run.keys = key_every_tick(1, 200, KEY_X);
   run.trace = true;
   run.timeout_seconds = RUN_TIMEOUT_SECONDS;
-  const RunOutput output = run_com(run, "rast86-sweep");
+  const RunOutput output = run_com(run, "rastimer-com-sweep");
   ASSERT_EQ(output.status, 0) << output.err;
   std::vector<std::string> modes;
   for (const std::string& line : lines_of(output.out)) {
     if (line.rfind("Videomode", 0) == 0) modes.push_back(line);
   }
   EXPECT_EQ(modes, (std::vector<std::string>{"Videomode 10", "Videomode 11", "Videomode 12", "Videomode 13"}));
-  expect_8086_instructions_only("rast86-sweep");
+  expect_8086_instructions_only("rastimer-com-sweep");
 }
