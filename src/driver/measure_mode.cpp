@@ -4,6 +4,7 @@
 #include "hw/pit.h"
 #include "runtime/console.h"
 #include "timing/horizontal.h"
+#include "timing/horizontal_total.h"
 #include "timing/object_frequency.h"
 #include "timing/pixel_geometry.h"
 #include "timing/vertical.h"
@@ -43,7 +44,7 @@ bool measure_mode(bool auto_stop) {
   flush_keys();
   if (frame.end != PhaseEnd::measured) return false;
 
-  ObjectFrequency object = measure_object_frequency(kind, auto_stop);
+  ObjectFrequency object = measure_object_frequency(kind, auto_stop, line.hz);
   bool measured = object.clock.end == PhaseEnd::measured;
   // Without a character clock there is no pixel clock to report; the keys go.
   if (measured) {

@@ -34,6 +34,11 @@ const char* const HELP =
     "  --r0-delay-ms N  a write to CRTC register 0x00 reaches the raster N ms\n"
     "                   (simulated) after it is made, as on DOSBox's CGA\n"
     "                     rastimer-sim --adapter cga --r0-delay-ms 50 auto\n"
+    "  --crtc-reads 00|ff\n"
+    "                   what the CRT controller's write-only registers read: 00\n"
+    "                   (the 6845's own answer, the default on mda, hercules and\n"
+    "                   cga) or ff (a bus that nothing drives, the default on ega)\n"
+    "                     rastimer-sim --adapter cga --crtc-reads ff auto\n"
     "  --dos-host NAME  the system DOS runs under: dos (the default), windows\n"
     "                   (3.1 enhanced mode), windows-standard, ntvdm or os2\n"
     "                     rastimer-sim --dos-host windows auto\n"
@@ -90,6 +95,12 @@ uint64_t parse_r0_delay_ps(std::string_view text) {
   const std::optional<uint64_t> ps = decimal_ps(text, PS_PER_MS, 1'000'000);
   if (!ps) refuse("--r0-delay-ms wants a number of milliseconds, not '" + std::string(text) + "'");
   return *ps;
+}
+
+int parse_crtc_reads(std::string_view text) {
+  if (text == "00") return 0x00;
+  if (text == "ff" || text == "FF") return 0xFF;
+  refuse("--crtc-reads wants 00 or ff, not '" + std::string(text) + "'");
 }
 
 int parse_mode(std::string_view text) {
@@ -171,7 +182,7 @@ FrontOptions parse_front_options(int argc, char** argv) {
       continue;
     }
     if (name != "--adapter" && name != "--mode" && name != "--signal" && name != "--keys" && name != "--io-ns" &&
-        name != "--r0-delay-ms" && name != "--dos-host" && name != "--fault") {
+        name != "--r0-delay-ms" && name != "--crtc-reads" && name != "--dos-host" && name != "--fault") {
       refuse("unknown option '" + std::string(arg) + "' (--help lists them)");
     }
     if (!has_value) {
@@ -184,6 +195,7 @@ FrontOptions parse_front_options(int argc, char** argv) {
     else if (name == "--keys") options.config.keys = parse_key_script(value);
     else if (name == "--io-ns") options.config.io_ps = parse_io_ps(value);
     else if (name == "--r0-delay-ms") options.config.r0_delay_ps = parse_r0_delay_ps(value);
+    else if (name == "--crtc-reads") options.config.crtc_reads = parse_crtc_reads(value);
     else if (name == "--dos-host") options.config.dos_host = parse_dos_host(value);
     else set_fault(options.config.faults, value);
   }

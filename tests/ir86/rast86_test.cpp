@@ -85,11 +85,31 @@ std::string key_every_tick(int first, int last, const char* key) {
 
 }  // namespace
 
-// 48 KiB leaves the rest of the 64 KiB segment to the BSS and the stack, so
-// that a grown program fails here rather than on a DOS with little memory.
-TEST(rast86, image_is_at_most_48_kib) {
-  constexpr unsigned long IMAGE_LIMIT = 48ul * 1024;
-  EXPECT_LE(std::filesystem::file_size(RASTIMER_COM), IMAGE_LIMIT);
+// The PSP, the image, its zeroed storage (up to bss_end, from NASM's map of
+// the image) and the startup's 4 KiB of stack must lie within the one 64 KiB
+// segment of a .COM program, so that a grown program fails here rather than
+// with "not enough memory" on every DOS.
+TEST(rast86, image_storage_and_stack_fit_the_64_kib_segment) {
+  constexpr unsigned long SEGMENT_BYTES = 0x10000;
+  constexpr unsigned long PSP_BYTES = 0x100;
+  constexpr unsigned long STACK_MIN_BYTES = 4096;
+  std::filesystem::path map = RASTIMER_COM;
+  map.replace_extension(".map");
+  std::ifstream file(map);
+  ASSERT_TRUE(file) << map;
+  unsigned long bss_end = 0;
+  for (std::string line; std::getline(file, line);) {
+    std::istringstream fields(line);
+    std::string real, name;
+    unsigned long virtual_address = 0;
+    if (fields >> real >> std::hex >> virtual_address >> name && name == "bss_end") bss_end = virtual_address;
+  }
+  ASSERT_NE(bss_end, 0ul) << "no bss_end in " << map;
+  EXPECT_GE(bss_end, PSP_BYTES + std::filesystem::file_size(RASTIMER_COM));
+  EXPECT_LE(bss_end + STACK_MIN_BYTES, SEGMENT_BYTES);
+  std::printf("RASTIMER.COM: image %lu bytes, storage to %lXh, %lu bytes left for more stack\n",
+              static_cast<unsigned long>(std::filesystem::file_size(RASTIMER_COM)), bss_end,
+              SEGMENT_BYTES - STACK_MIN_BYTES - bss_end);
 }
 
 TEST(rast86, auto_in_mode_3_measures_as_qemu_times_it_with_8086_instructions_only) {
