@@ -6,6 +6,7 @@
 #include "runtime/extended.h"
 #include "timing/crtc_guard.h"
 #include "timing/horizontal.h"
+#include "timing/horizontal_total.h"
 #include "timing/object_frequency.h"
 #include "timing/pixel_geometry.h"
 #include "timing/span_timer.h"
@@ -57,7 +58,7 @@ bool measure_mode(bool auto_stop) {
     return false;
   }
 
-  ObjectFrequency object = measure_object_frequency(kind, auto_stop, pass_ticks);
+  ObjectFrequency object = measure_object_frequency(kind, auto_stop, line.hz, pass_ticks);
   bool measured = object.clock.end == PhaseEnd::measured;
   uint8_t ht_restore = horizontal_total_to_restore(object, line.hz);
   crtc_guard.horizontal_total = ht_restore;

@@ -1,5 +1,6 @@
 // The operations through which the program reaches the PC: I/O ports, the
-// processor's interrupt flag, the BIOS data area (segment 0x40), BIOS video
+// processor's interrupt flag, the BIOS data area (segment 0x40), any byte of
+// the first megabyte (the interrupt vectors and the BIOS's tables), BIOS video
 // service 00h (int 10h), keyboard services 01h and 00h (int 16h), and the
 // DOS and multiplex services that tell what system the program runs under.
 //
@@ -23,6 +24,10 @@ void interrupts_on();
 // The current content of the BIOS data area at segment 0x40.
 uint16_t bda_word(uint16_t offset);
 uint8_t bda_byte(uint16_t offset);
+
+// The byte of memory at segment:offset, as the processor reads it in real
+// mode (segment x 16 + offset, within the first megabyte).
+uint8_t memory_byte(uint16_t segment, uint16_t offset);
 
 // int 10h AH=00h: set the video mode (0 to 0x7F), clear the display, and
 // record the mode now current at 0x40:0x49.

@@ -23,6 +23,9 @@ constexpr uint8_t CRTC_VERTICAL_RETRACE_START = 0x10;
 constexpr uint8_t CRTC_VERTICAL_RETRACE_END = 0x11;
 constexpr uint8_t CRTC_VERTICAL_DISPLAY_END = 0x12;
 constexpr unsigned CRTC_MAX_REGISTERS = 32;
+// The light pen latch (6845 R16-R17, EGA 0x10-0x11): 0 from power-on, as
+// no light pen strobe is modelled.
+constexpr uint8_t LIGHT_PEN_LATCH = 0x00;
 
 // A BIOS's full set of register values for a mode.
 struct CrtcValues {
@@ -31,13 +34,17 @@ struct CrtcValues {
 
 class Crtc {
  public:
-  explicit Crtc(Family family) : traits_(traits(family)) {}
+  // write_only_reads: what a write-only register and the index port read
+  // (the family's own when -1).
+  explicit Crtc(Family family, int write_only_reads = -1)
+      : traits_(traits(family)),
+        write_only_reads_(write_only_reads < 0 ? traits_.write_only_reads : static_cast<uint8_t>(write_only_reads)) {}
 
   uint16_t index_port() const { return index_port_; }
   bool is_index(uint16_t port) const { return port == index_port_; }
   bool is_data(uint16_t port) const { return port == index_port_ + 1; }
 
-  uint8_t read_index() const { return traits_.index_reads_back ? index_ : 0xFF; }
+  uint8_t read_index() const { return traits_.reads == CrtcReads::all ? index_ : write_only_reads_; }
   void write_index(uint8_t index) { index_ = index; }
   uint8_t index() const { return index_; }
   uint8_t read_data() const;
@@ -56,6 +63,7 @@ class Crtc {
 
  private:
   const FamilyTraits& traits_;
+  uint8_t write_only_reads_;
   uint16_t index_port_ = 0x3D4;
   uint8_t index_ = 0;
   uint8_t registers_[CRTC_MAX_REGISTERS] = {};

@@ -10,17 +10,20 @@ namespace sim {
 
 namespace {
 
-// 6845: R0-R17 (0x00-0x11), all write-only but the cursor and light pen
-// registers; characters per line R0 + 1. EGA: 0x00-0x18, write-only except
-// 0x0C-0x11, whose reads are start address, cursor and light pen, not what
-// was written (modelled as 0xFF); R0 + 2. VGA: 0x00-0x18, all readable, 0x00-0x07
-// locked by bit 7 of 0x11; R0 + 5.
+// 6845 (Motorola MC6845): R0-R17 (0x00-0x11); R0-R13 are write-only and
+// the chip itself answers their reads with 0x00; R14-R15 (cursor) read
+// back; R16-R17 are the light pen latch, read-only, 0 until a strobe.
+// Characters per line R0 + 1. EGA: 0x00-0x18; 0x0C-0x0F read back (start
+// address, cursor), 0x10-0x11 read the light pen latch, not the vertical
+// retrace registers written there; the others are write-only and read what
+// the bus holds, 0xFF with nothing driving it. R0 + 2. VGA: 0x00-0x18, all
+// readable, and the index port; 0x00-0x07 locked by bit 7 of 0x11; R0 + 5.
 constexpr FamilyTraits TRAITS[] = {
-    /* mda */ {"mda", 0x07, 18, false, false, false, CharRule::crtc6845},
-    /* hercules */ {"hercules", 0x07, 18, false, false, false, CharRule::crtc6845},
-    /* cga */ {"cga", 0x03, 18, false, false, false, CharRule::crtc6845},
-    /* ega */ {"ega", 0x03, 25, false, false, false, CharRule::ega},
-    /* vga */ {"vga", 0x03, 25, true, true, true, CharRule::vga},
+    /* mda */ {"mda", 0x07, 18, CrtcReads::mc6845, 0x00, false, true, CharRule::crtc6845},
+    /* hercules */ {"hercules", 0x07, 18, CrtcReads::mc6845, 0x00, false, true, CharRule::crtc6845},
+    /* cga */ {"cga", 0x03, 18, CrtcReads::mc6845, 0x00, false, true, CharRule::crtc6845},
+    /* ega */ {"ega", 0x03, 25, CrtcReads::ega, 0xFF, false, false, CharRule::ega},
+    /* vga */ {"vga", 0x03, 25, CrtcReads::all, 0xFF, true, false, CharRule::vga},
 };
 
 static_assert(std::size(TRAITS) == std::size(ALL_FAMILIES), "one row of traits per family");

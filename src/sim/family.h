@@ -16,13 +16,22 @@ enum class Family : uint8_t { mda, hercules, cga, ega, vga };
 // Every family, in the order of the lists the user sees.
 constexpr Family ALL_FAMILIES[] = {Family::mda, Family::hercules, Family::cga, Family::ega, Family::vga};
 
+// Which of the CRT controller's registers a read of the data port answers
+// with what they hold; the others are write-only.
+enum class CrtcReads : uint8_t {
+  mc6845,  // R14-R15 (cursor) as written, R16-R17 the light pen latch
+  ega,     // 0x0C-0x0F (start address, cursor) as written, 0x10-0x11 the light pen latch
+  all,     // every register, and the index port (VGA)
+};
+
 struct FamilyTraits {
   const char* name;
   uint8_t default_mode;     // the BIOS mode at power-on
   uint8_t crtc_registers;   // indices 0 to crtc_registers - 1 exist
-  bool registers_read_back; // false: a read of the data port gives 0xFF (6845s; the EGA in this model)
-  bool index_reads_back;    // the index port reads back the index written
+  CrtcReads reads;
+  uint8_t write_only_reads; // what a write-only register and the index port read by default
   bool protect_lock;        // bit 7 of register 0x11 locks registers 0x00-0x07
+  bool light_pen_read_only; // writes to 0x10-0x11 go nowhere (the 6845's R16-R17)
   CharRule rule;            // character clocks per line from register 0x00
 };
 

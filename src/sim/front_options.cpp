@@ -35,6 +35,11 @@ const char* const HELP =
     "  --r0-delay-ms N  a write to CRTC register 0x00 reaches the raster N ms\n"
     "                   (simulated) after it is made, as on DOSBox's CGA\n"
     "                     rastimer-sim --adapter cga --r0-delay-ms 50 auto\n"
+    "  --crtc-reads 00|ff\n"
+    "                   what the CRT controller's write-only registers read: 00\n"
+    "                   (the 6845's own answer, the default on mda, hercules and\n"
+    "                   cga) or ff (a bus that nothing drives, the default on ega)\n"
+    "                     rastimer-sim --adapter cga --crtc-reads ff auto\n"
     "  --stalls US/MS   the processor is taken away for US microseconds at random\n"
     "                   moments, on average every MS milliseconds (a fixed seed,\n"
     "                   so that a run repeats), as a descheduled virtual processor\n"
@@ -117,6 +122,12 @@ void parse_stalls(std::string_view text, Config& config) {
   }
   config.stall_ps = *stall;
   config.stall_every_ps = *every;
+}
+
+int parse_crtc_reads(std::string_view text) {
+  if (text == "00") return 0x00;
+  if (text == "ff" || text == "FF") return 0xFF;
+  refuse("--crtc-reads wants 00 or ff, not '" + std::string(text) + "'");
 }
 
 int parse_mode(std::string_view text) {
@@ -215,7 +226,8 @@ FrontOptions parse_front_options(int argc, char** argv) {
       continue;
     }
     if (name != "--adapter" && name != "--mode" && name != "--signal" && name != "--keys" && name != "--io-ns" &&
-        name != "--r0-delay-ms" && name != "--dos-host" && name != "--fault" && name != "--stalls") {
+        name != "--r0-delay-ms" && name != "--crtc-reads" && name != "--dos-host" && name != "--fault" &&
+        name != "--stalls") {
       refuse("unknown option '" + std::string(arg) + "' (--help lists them)");
     }
     if (!has_value) {
@@ -228,6 +240,7 @@ FrontOptions parse_front_options(int argc, char** argv) {
     else if (name == "--keys") options.config.keys = parse_key_script(value);
     else if (name == "--io-ns") options.config.io_ps = parse_io_ps(value);
     else if (name == "--r0-delay-ms") options.config.r0_delay_ps = parse_r0_delay_ps(value);
+    else if (name == "--crtc-reads") options.config.crtc_reads = parse_crtc_reads(value);
     else if (name == "--dos-host") options.config.dos_host = parse_dos_host(value);
     else if (name == "--stalls") parse_stalls(value, options.config);
     else set_fault(options.config.faults, value);

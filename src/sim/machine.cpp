@@ -34,13 +34,15 @@ Machine::Machine(const Config& config)
       faults_(config.faults),
       status_faults_(config.faults.line_bit_stuck.ever() || config.faults.frame_bit_stuck.ever() ||
                      config.faults.status_toggle.ever()),
-      crtc_(config.family),
+      crtc_(config.family, config.crtc_reads),
       pit_(config.faults.pit_stopped.first_start_ps()),
+      bios_memory_(config.family),
       keyboard_(config.keys),
       r0_delay_ps_(config.r0_delay_ps),
       dos_host_(config.dos_host),
       stall_ps_(config.stall_ps),
       stall_every_ps_(config.stall_every_ps) {
+  if (config.crtc_reads < -1 || config.crtc_reads > 0xFF) throw std::invalid_argument("crtc_reads must be -1 or a byte");
   if (io_ps_ == 0) throw std::invalid_argument("a port access must take some time (io_ps 0)");
   const FaultWindow& pit_stopped = config.faults.pit_stopped;
   if (pit_stopped.count > 1 || (pit_stopped.count == 1 && pit_stopped.spans[0].end_ps != NEVER)) {
@@ -203,6 +205,7 @@ void Machine::apply_mode(uint8_t mode, const std::string& custom_signal) {
   bda_.put_byte(BDA_VIDEO_MODE, mode);
   bda_.put_word(BDA_COLUMNS, entry.columns);
   bda_.put_word(BDA_CRTC_BASE, index_port);
+  put_ega_data(family_, entry, &bda_);
   load_signal(signal);
 }
 
@@ -235,6 +238,17 @@ uint16_t Machine::bda_word(uint16_t offset) {
   const uint8_t high = bda_byte(static_cast<uint16_t>(offset + 1));
   now_ps_ -= BDA_READ_PS;  // one word read, not two
   return static_cast<uint16_t>(high << 8 | low);
+}
+
+uint8_t Machine::memory_byte(uint16_t segment, uint16_t offset) {
+  drop_status_cache();
+  const uint32_t address = (uint32_t{segment} * 16 + offset) & 0xFFFFF;
+  constexpr uint32_t BDA_START = 0x400;
+  if (address >= BDA_START && address < BDA_START + BiosDataArea::SIZE) {
+    return bda_byte(static_cast<uint16_t>(address - BDA_START));
+  }
+  now_ps_ += BDA_READ_PS;
+  return bios_memory_.byte(address);
 }
 
 // --- Interrupt flag and keyboard -------------------------------------------

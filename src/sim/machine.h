@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "sim/bios_data_area.h"
+#include "sim/bios_tables.h"
 #include "sim/crtc.h"
 #include "sim/family.h"
 #include "sim/dos_host.h"
@@ -38,6 +39,9 @@ struct Config {
   // (DOSBox 0.74's CGA-class machines: about 50 ms); 0: at once.
   uint64_t r0_delay_ps = 0;
   DosHost dos_host = DosHost::dos;  // what the DOS and multiplex queries answer
+  // What the CRT controller's write-only registers and its index port read
+  // (0x00 or 0xFF); -1: the family's own (0x00 on a 6845, 0xFF on the EGA).
+  int crtc_reads = -1;
   Faults faults;
   // The processor taken away for stall_ps at a time (a descheduled virtual
   // processor, a system-management interrupt), the stalls starting at
@@ -84,6 +88,9 @@ class Machine {
   void sti();
   uint16_t bda_word(uint16_t offset);
   uint8_t bda_byte(uint16_t offset);
+  // A read of memory in the first megabyte: the interrupt vectors, the BIOS
+  // data area and the BIOS's video tables (bios_tables.h); 0xFF elsewhere.
+  uint8_t memory_byte(uint16_t segment, uint16_t offset);
   void bios_set_mode(uint8_t mode);
   bool bios_key_waiting();
   uint16_t bios_key_take();
@@ -167,6 +174,7 @@ class Machine {
   Crtc crtc_;
   Pit pit_;
   BiosDataArea bda_;
+  BiosMemory bios_memory_;
   Keyboard keyboard_;
   bool interrupts_enabled_ = true;
 

@@ -19,8 +19,9 @@ inline uint16_t crtc_index_port(AdapterKind kind) {
   return kind == AdapterKind::colour ? CRTC_COLOUR_INDEX : CRTC_MONO_INDEX;
 }
 
-// Register 0x00 is write-only on 6845 and EGA controllers and reads 0xFF; the
-// 80-column text value of each kind stands in for it then.
+// Register 0x00 is write-only on 6845 and EGA controllers. Where neither the
+// BIOS's table nor the measured line lengths give its value, the 80-column
+// text value of each kind is written back.
 inline uint8_t horizontal_total_fallback(AdapterKind kind) {
   return kind == AdapterKind::colour ? 0x71 : 0x61;
 }

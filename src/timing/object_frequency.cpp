@@ -3,7 +3,7 @@
 #include "hw/pc_hw.h"
 #include "runtime/console.h"
 #include "timing/agreement.h"
-#include "timing/crtc_guard.h"
+#include "timing/horizontal_total.h"
 #include "timing/length_bins.h"
 #include "timing/signal_check.h"
 #include "timing/span_timer.h"
@@ -11,12 +11,6 @@
 
 namespace {
 
-// A register value found from the rates must lie from VALUE_LOW to
-// VALUE_HIGH and within a QUARTER of a whole number; all four are exact.
-constexpr Extended VALUE_LOW = {uint64_t{1} << 63, EXT_EXPONENT_BIAS - 2, true};            // -0.25
-constexpr Extended VALUE_HIGH = {0xFF40000000000000ull, EXT_EXPONENT_BIAS + 7, false};      // 255.25
-constexpr Extended QUARTER = {uint64_t{1} << 63, EXT_EXPONENT_BIAS - 2, false};             // 0.25
-constexpr Extended HALF = {uint64_t{1} << 63, EXT_EXPONENT_BIAS - 1, false};                // 0.5
 // Both bins' spans must agree, each within itself.
 [[gnu::noinline]] PhaseEnd judge_bins(AdapterKind kind, const LengthBins& bins, uint16_t wrapped, const Extended& pass_ticks) {
   PhaseEnd verdict = judge_line_spans(kind, bins.base.set, wrapped, pass_ticks, "object frequency");
@@ -83,27 +77,11 @@ HorizontalTotals horizontal_totals(uint8_t ht_found) {
   return {0xF8, 0xFF, 7};
 }
 
-ObjectFrequency measure_object_frequency(AdapterKind kind, bool auto_stop, const Extended& pass_ticks) {
+ObjectFrequency measure_object_frequency(AdapterKind kind, bool auto_stop, double hz_line,
+                                         const Extended& pass_ticks) {
   ObjectFrequency result{};
   uint16_t index_port = crtc_index_port(kind);
-
-  uint8_t found = crtc_read(index_port, CRTC_HORIZONTAL_TOTAL);
-  result.ht_read_back = found != 0xFF;
-  result.ht_found = result.ht_read_back ? found : horizontal_total_fallback(kind);
-  // A VGA protects registers 0x00-0x07 while bit 7 of register 0x11 is set.
-  // On a 6845 (MDA, Hercules, CGA) the register is the cursor's end line and
-  // on an EGA the vertical retrace end and interrupt bits, both write-only
-  // and read as 0xFF: there it protects nothing, and a write would change
-  // the cursor or the vertical sync, so it is left alone.
-  result.retrace_end = crtc_read(index_port, CRTC_VERTICAL_RETRACE_END);
-  result.retrace_end_read_back = result.retrace_end != 0xFF;
-  // Before the first write: Ctrl+C or Ctrl+Break puts both back from here on.
-  crtc_guard = {index_port, result.ht_found, result.retrace_end};
-  if (result.retrace_end_read_back) {
-    crtc_write(index_port, CRTC_VERTICAL_RETRACE_END,
-               static_cast<uint8_t>(result.retrace_end & ~CRTC_PROTECT_0_TO_7));
-  }
-  result.ht = horizontal_totals(result.ht_found);
+  read_crtc_registers(kind, hz_line, &result);
 
   // Each bin must only hold lines of one length: when the register may not
   // hold ht.base already, it gets it before the first span.
@@ -156,26 +134,4 @@ bool object_clock(double rate_base, double rate_alt, uint8_t step, double* hz_ob
   Extended quotient = ext_div(ext_mul(alt, base), difference);
   *hz_object = ext_to_double(ext_mul(quotient, ext_from_u16(step)));
   return ext_less_equal(ext_mul(HT_MIN_EFFECT, base), ext_abs(difference));
-}
-
-uint8_t horizontal_total_to_restore(const ObjectFrequency& object, double hz_line) {
-  if (object.ht_read_back || !object.has_estimate) return object.ht_found;
-  Extended hz_object = ext_from_double(object.clock.hz);
-  Extended chars_found = ext_div(hz_object, ext_from_double(hz_line));
-  Extended chars_base = ext_div(hz_object, ext_from_double(object.rate_base));
-  Extended value = ext_add(ext_from_u16(object.ht.base), ext_sub(chars_found, chars_base));
-  if (!(ext_less(VALUE_LOW, value) && ext_less(value, VALUE_HIGH))) return object.ht_found;
-  // From -0.25 to 255.25, value + 0.5 truncates to 0 ... 255.
-  uint8_t whole = static_cast<uint8_t>(ext_to_i64_toward_zero(ext_add(value, HALF)));
-  if (!ext_less(ext_abs(ext_sub(value, ext_from_u16(whole))), QUARTER)) return object.ht_found;
-  return whole;
-}
-
-void restore_horizontal_total(AdapterKind kind, uint8_t ht_found) {
-  crtc_write(crtc_index_port(kind), CRTC_HORIZONTAL_TOTAL, ht_found);
-}
-
-void restore_retrace_end(AdapterKind kind, const ObjectFrequency& object) {
-  if (!object.retrace_end_read_back) return;
-  crtc_write(crtc_index_port(kind), CRTC_VERTICAL_RETRACE_END, object.retrace_end);
 }

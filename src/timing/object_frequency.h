@@ -35,11 +35,12 @@ HorizontalTotals horizontal_totals(uint8_t ht_found);
 struct ObjectFrequency {
   Measured clock;      // hz_object
   double rate_base;    // line rate with register 0x00 at ht.base
-  uint8_t ht_found;    // as read, or the kind's fallback when it read 0xFF
-  bool ht_read_back;   // false when the register read 0xFF
+  uint8_t ht_found;    // what the phase started from (timing/horizontal_total.h)
+  bool ht_read_back;   // the register's read was believed; ht_found is that read
+  uint8_t ht_fallback; // written back when neither a read nor the measurement gives the value
   bool has_estimate;   // clock.hz and rate_base come from rates that differ
   uint8_t retrace_end;         // register 0x11 as read
-  bool retrace_end_read_back;  // false when it read 0xFF: it was not written
+  bool retrace_end_read_back;  // false where it does not read back or read 0xFF: it was not written
   HorizontalTotals ht;
 };
 
@@ -48,25 +49,13 @@ struct ObjectFrequency {
 // Returns whether the rates differ by HT_MIN_EFFECT of rate_base or more.
 bool object_clock(double rate_base, double rate_alt, uint8_t step, double* hz_object);
 
-// Leaves register 0x00 at the last value written and, where register 0x11
-// reads back, its bit 7 cleared; a key that ended the loop stays in the buffer.
-// The bins' spans that disagree with the others are not counted; too many
-// of them, a scatter wider than the poll (pass_ticks) allows, a span that
-// wrapped the counter, a clock at or below zero, or an uncertainty over
-// 1000 ppm give no value, with the message.
-ObjectFrequency measure_object_frequency(AdapterKind kind, bool auto_stop, const Extended& pass_ticks);
-
-// The value to write back into register 0x00. When the register could not be
-// read, the measurement tells what the mode had: the original line is
-// hz_object / hz_line characters long, the ht.base line hz_object / rate_base,
-// and the registers differ by as many characters. That value is used when it
-// is a whole number within a quarter of a character, from 0 to 255; else the
-// fallback stands.
-uint8_t horizontal_total_to_restore(const ObjectFrequency& object, double hz_line);
-
-void restore_horizontal_total(AdapterKind kind, uint8_t ht_found);
-
-// Writes register 0x11 back as it was read, after register 0x00, whose
-// write it protects on a VGA. A register that read 0xFF was never written
-// and is left alone.
-void restore_retrace_end(AdapterKind kind, const ObjectFrequency& object);
+// hz_line: the line rate the horizontal phase measured, against which a
+// read of register 0x00 is judged. Leaves register 0x00 at the last value
+// written and, where register 0x11 reads back, its bit 7 cleared; a key
+// that ended the loop stays in the buffer. The bins' spans that disagree
+// with the others are not counted; too many of them, a scatter wider than
+// the poll (pass_ticks) allows, a span that wrapped the counter, a clock at
+// or below zero, or an uncertainty over 1000 ppm give no value, with the
+// message.
+ObjectFrequency measure_object_frequency(AdapterKind kind, bool auto_stop, double hz_line,
+                                         const Extended& pass_ticks);

@@ -120,12 +120,12 @@ TEST(pc_hw86, key_waiting_takes_nothing_and_key_take_removes_each_keystroke_in_o
                 NO_CALL_BROKE + "\n");
 }
 
-TEST(pc_hw86, sets_modes_reads_the_bios_data_area_and_ports_and_switches_the_interrupt_flag) {
+TEST(pc_hw86, sets_modes_reads_the_bios_data_area_memory_and_ports_and_switches_the_interrupt_flag) {
   const RunOutput output = run_com({.com = test_com("platform_probe"), .args = "v"}, "pc_hw86-video");
   EXPECT_EQ(output.status, 0);
-  EXPECT_EQ(output.out, "mode 0013 crtc 03D4 cr00 00" + hex_byte(MODE_13.registers.cr00) +
+  EXPECT_EQ(output.out, "mode 0013 memory 0013 crtc 03D4 cr00 00" + hex_byte(MODE_13.registers.cr00) +
                             "\n"
-                            "mode 0003 crtc 03D4 cr00 00" +
+                            "mode 0003 memory 0003 crtc 03D4 cr00 00" +
                             hex_byte(MODE_03.registers.cr00) +
                             "\n"
                             "if 0000 0001\n" +

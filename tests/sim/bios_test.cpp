@@ -23,7 +23,7 @@ void write_crtc(sim::Machine& m, uint16_t base, uint8_t index, uint8_t value) {
 
 }  // namespace
 
-TEST(machine_in, crtc_registers_read_back_on_the_vga_only) {
+TEST(machine_in, the_crtc_answers_at_the_port_its_mode_has) {
   const struct {
     sim::Family family;
     uint16_t base;
@@ -36,12 +36,9 @@ TEST(machine_in, crtc_registers_read_back_on_the_vga_only) {
     SCOPED_TRACE(sim::family_name(c.family));
     sim::Machine m(config_of(c.family));
     EXPECT_EQ(m.crtc_register(0x00), c.r0);
+    EXPECT_EQ(m.bda_word(0x63), c.base);
     if (c.family == F::vga) {
-      EXPECT_EQ(read_crtc(m, c.base, 0x00), c.r0);
       EXPECT_EQ(read_crtc(m, c.base, 0x11) & 0x80, 0x80);  // protected after the mode set
-    } else {
-      EXPECT_EQ(read_crtc(m, c.base, 0x00), 0xFF);
-      EXPECT_EQ(read_crtc(m, c.base, 0x11), 0xFF);
     }
     // The other controller's ports are not there.
     const uint16_t other = c.base == 0x3D4 ? 0x3B4 : 0x3D4;

@@ -81,25 +81,43 @@ TEST(machine_out, a_delayed_write_reads_back_at_once_where_registers_read_back) 
   EXPECT_NEAR(static_cast<double>(line_period_ps(m)), static_cast<double>(line_100) * 1.14, 2.0 * PS_PER_US);
 }
 
-// Register 0x11 is write-only on the 6845 (R17, the light pen's low byte,
-// on a real one) and on the EGA (vertical retrace end): a read gives 0xFF,
-// while what was written is kept. The VGA reads it back.
-TEST(machine_in, register_0x11_reads_back_on_the_vga_only_and_keeps_what_was_written) {
+// What each family's controller gives on a read: a 6845 answers its
+// write-only registers (R0-R13) with 0x00, or 0xFF where the bus floats;
+// its cursor (R14) reads back and its light pen latch (R16-R17) reads 0 and
+// ignores writes. The EGA's write-only registers read what the bus holds,
+// its 0x0C-0x0F read back and 0x10-0x11 give the light pen latch, while a
+// write there reaches the vertical retrace registers. The VGA reads back
+// every register and the index.
+TEST(machine_in, each_family_reads_its_crtc_registers_as_its_chips_do) {
   const struct {
     sim::Family family;
-    uint8_t bios_value;
-  } cases[] = {{F::mda, 0x00}, {F::hercules, 0x00}, {F::cga, 0x00}, {F::ega, 0x0B}, {F::vga, 0x8E}};
+    int crtc_reads;
+    uint8_t r0, r11, r17, index;
+    bool r17_written;  // a write to index 0x11 is stored
+  } cases[] = {
+      {F::mda, -1, 0x00, 0x00, 0x00, 0x00, false},      {F::mda, 0xFF, 0xFF, 0xFF, 0x00, 0xFF, false},
+      {F::hercules, -1, 0x00, 0x00, 0x00, 0x00, false}, {F::hercules, 0xFF, 0xFF, 0xFF, 0x00, 0xFF, false},
+      {F::cga, -1, 0x00, 0x00, 0x00, 0x00, false},      {F::cga, 0xFF, 0xFF, 0xFF, 0x00, 0xFF, false},
+      {F::cga, 0x00, 0x00, 0x00, 0x00, 0x00, false},    {F::ega, -1, 0xFF, 0xFF, 0x00, 0xFF, true},
+      {F::ega, 0x00, 0x00, 0x00, 0x00, 0x00, true},     {F::vga, -1, 0x5F, 0x00, 0x8E, 0x11, true},
+  };
   for (const auto& c : cases) {
-    SCOPED_TRACE(sim::family_name(c.family));
-    sim::Machine m(config_of(c.family));
+    SCOPED_TRACE(std::string(sim::family_name(c.family)) + " " + std::to_string(c.crtc_reads));
+    sim::Config config = config_of(c.family);
+    config.crtc_reads = c.crtc_reads;
+    sim::Machine m(config);
     const uint16_t base = m.bda_word(0x63);
-    EXPECT_EQ(m.bios_crtc_register(0x11), c.bios_value);
-    EXPECT_EQ(m.crtc_register(0x11), c.bios_value);
-    EXPECT_EQ(read_crtc(m, base, 0x11), c.family == F::vga ? c.bios_value : 0xFF);
+    EXPECT_EQ(read_crtc(m, base, 0x00), c.r0);
+    EXPECT_EQ(read_crtc(m, base, 0x0B), c.r11);
+    EXPECT_EQ(read_crtc(m, base, 0x11), c.r17);
+    EXPECT_EQ(m.in(base), c.index);
+    write_crtc(m, base, 0x0E, 0x12);
+    EXPECT_EQ(read_crtc(m, base, 0x0E), 0x12);
+
+    const uint8_t bios_value = m.bios_crtc_register(0x11);
     write_crtc(m, base, 0x11, 0x7F);
-    EXPECT_EQ(m.crtc_register(0x11), 0x7F);
-    EXPECT_EQ(m.bios_crtc_register(0x11), c.bios_value);
-    EXPECT_EQ(read_crtc(m, base, 0x11), c.family == F::vga ? 0x7F : 0xFF);
+    EXPECT_EQ(m.crtc_register(0x11), c.r17_written ? 0x7F : bios_value);
+    EXPECT_EQ(read_crtc(m, base, 0x11), c.family == F::vga ? 0x7F : 0x00);
     ASSERT_FALSE(m.crtc_writes().empty());
     EXPECT_EQ(m.crtc_writes().back().index, 0x11);
     EXPECT_EQ(m.crtc_writes().back().value, 0x7F);

@@ -1,8 +1,8 @@
 // The DOS body of the BIOS data area, BIOS service and DOS query operations.
 //
 // A .COM program runs with CS = DS = ES = SS, all at its PSP. The BIOS data
-// area is reached through FS, which the compiled code never uses, loaded with
-// segment 0x40 for the one read and restored after it.
+// area and any other memory are reached through FS, which the compiled code
+// never uses, loaded with the segment for the one read and restored after it.
 //
 // BIOS and DOS services are called with everything saved or declared lost that a
 // BIOS might change: old video BIOSes destroy BP (and SI, DI) in their
@@ -36,6 +36,19 @@ uint16_t bda_word(uint16_t offset) {
 // The byte is the low half of the word there; the byte after it is in the
 // BIOS data area too.
 uint8_t bda_byte(uint16_t offset) { return static_cast<uint8_t>(bda_word(offset)); }
+
+uint8_t memory_byte(uint16_t segment, uint16_t offset) {
+  uint8_t value;
+  asm volatile(
+      "pushw %%fs\n\t"
+      "movw %w2, %%fs\n\t"
+      "movb %%fs:(%w1), %b0\n\t"
+      "popw %%fs"
+      : "=q"(value)
+      : "b"(offset), "r"(segment)
+      : "memory");
+  return value;
+}
 
 void bios_mode_set(uint8_t mode) {
   uint32_t eax = mode;  // AH = 00h: set video mode, AL = the mode

@@ -1,6 +1,7 @@
 ; The 8086 body of the hardware operations (hw/pc_hw.h): I/O ports, the
-; interrupt flag, the BIOS data area, the BIOS video and keyboard services,
-; and the DOS and multiplex queries that tell what system runs underneath.
+; interrupt flag, the BIOS data area and any other memory, the BIOS video and
+; keyboard services, and the DOS and multiplex queries that tell what system
+; runs underneath.
 ; Called as the translated C++ calls: arguments on the stack, the first at
 ; [SP+2]; results in AX, whole words.
 ;
@@ -67,6 +68,18 @@ _Z8bda_bytet:
     mov bx, [bx + 2]
     push ds
     mov ax, BDA_SEGMENT
+    mov ds, ax
+    mov al, [bx]
+    pop ds
+    xor ah, ah
+    ret
+
+; uint8_t memory_byte(uint16_t segment, uint16_t offset)
+_Z11memory_bytett:
+    mov bx, sp
+    mov ax, [bx + 2]
+    mov bx, [bx + 4]
+    push ds
     mov ds, ax
     mov al, [bx]
     pop ds

@@ -24,6 +24,7 @@ void interrupts_off() { machine().cli(); }
 void interrupts_on() { machine().sti(); }
 uint16_t bda_word(uint16_t offset) { return machine().bda_word(offset); }
 uint8_t bda_byte(uint16_t offset) { return machine().bda_byte(offset); }
+uint8_t memory_byte(uint16_t segment, uint16_t offset) { return machine().memory_byte(segment, offset); }
 void bios_mode_set(uint8_t mode) { machine().bios_set_mode(mode); }
 bool key_waiting() { return machine().bios_key_waiting(); }
 uint16_t key_take() { return machine().bios_key_take(); }

@@ -80,3 +80,8 @@ section .bss
 ; The end of everything the startup zeroes; the stack lies above it.
 section .bss
 bss_end:
+
+; Where each symbol lies, for the checks of the image's layout.
+%ifdef MAP_FILE
+[map symbols MAP_FILE]
+%endif

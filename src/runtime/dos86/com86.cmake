@@ -3,7 +3,8 @@
 # Assembles an 8086 .COM image with NASM from com86.asm: the startup, the
 # hand-written platform body, and the program (the translated C++, or a test
 # program standing in for it), found through the INCLUDE folders. Writes
-# NASM's listing beside the image (.lst). Needs NASM_PROGRAM.
+# NASM's listing (.lst) and its map of symbols (.map) beside the image.
+# Needs NASM_PROGRAM.
 #
 # The C++ the translator takes for the 8086 build: RASTIMER_PROGRAM_SOURCES
 # and src/runtime/dos/command_tail.cpp, compiled with src/ and src/hw/dos86
@@ -28,10 +29,11 @@ function(assemble_com86 com program)
   get_filename_component(com_dir ${com} DIRECTORY)
   get_filename_component(com_name ${com} NAME_WE)
   set(listing ${com_dir}/${com_name}.lst)
-  add_custom_command(OUTPUT ${com} ${listing}
+  set(map ${com_dir}/${com_name}.map)
+  add_custom_command(OUTPUT ${com} ${listing} ${map}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${com_dir}
     COMMAND ${NASM_PROGRAM} -f bin -w+all -Werror ${include_flags} -DPROGRAM=\"${program}\"
-            -l ${listing} -o ${com} ${RASTIMER_SRC_DIR}/runtime/dos86/com86.asm
+            -DMAP_FILE=${map} -l ${listing} -o ${com} ${RASTIMER_SRC_DIR}/runtime/dos86/com86.asm
     DEPENDS ${RASTIMER_DOS86_PLATFORM} ${arg_DEPENDS}
     COMMENT "Assembling the 8086 image ${com_name}"
     VERBATIM)

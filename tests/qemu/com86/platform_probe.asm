@@ -7,8 +7,9 @@
 ;      that is not open, and a text written through the sink in two calls
 ;   k  keys: for each keystroke until q, key_waiting twice (nothing may be
 ;      taken) and key_take: "waiting XXXX XXXX key XXXX"
-;   v  video and ports: mode 13h set, "mode XXXX crtc XXXX cr00 XXXX"
-;      (bda_byte 49h, bda_word 63h, port_in 3D5h after port_out 3D4h, 00h),
+;   v  video and ports: mode 13h set, "mode XXXX memory XXXX crtc XXXX cr00 XXXX"
+;      (bda_byte 49h, memory_byte 0044h:0009h, bda_word 63h, port_in 3D5h
+;      after port_out 3D4h, 00h),
 ;      the same after mode 3, and "if X X": the interrupt flag after
 ;      interrupts_off and after interrupts_on
 ;   h  the host queries: "dos XXXX true XXXX mux XXXX XXXX" (dos_version,
@@ -170,6 +171,13 @@ show_mode:
     CHECKED_CALL _Z8bda_bytet, 2
     mov si, text_mode
     call print_named_hex16
+    mov ax, 0x0009                  ; 0044:0009 is 0040:0049, the mode byte
+    push ax
+    mov ax, 0x0044
+    push ax
+    CHECKED_CALL _Z11memory_bytett, 4
+    mov si, text_memory
+    call print_named_hex16
     mov ax, 0x63
     push ax
     CHECKED_CALL _Z8bda_wordt, 2
@@ -208,6 +216,7 @@ text_broke:      db "broke ", 0
 text_waiting:    db "waiting ", 0
 text_key:        db " key ", 0
 text_mode:       db "mode ", 0
+text_memory:     db " memory ", 0
 text_crtc:       db " crtc ", 0
 text_cr00:       db " cr00 ", 0
 text_if:         db "if", 0
