@@ -18,9 +18,10 @@ namespace {
 // The checks that no figure comes from a port without a video signal, from
 // a late register write or from a frame no raster has, the register 0x11
 // restore and the host check took the program from 16.2 KB to 18.4 KB; the
-// spans' agreement, the uncertainties and the waits bounded in time to
-// 25.2 KB.
-constexpr uintmax_t COM_SIZE_GOAL = 26 * 1024;
+// spans' agreement, the uncertainties, the waits bounded in time, the
+// register reads judged against the BIOS's tables and the break handler to
+// 27.5 KB.
+constexpr uintmax_t COM_SIZE_GOAL = 28 * 1024;
 struct Image {
   std::vector<Symbol> symbols;
   Code code;
