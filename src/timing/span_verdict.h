@@ -14,6 +14,11 @@
 PhaseEnd judge_line_spans(AdapterKind kind, const SpanSet& set, uint16_t wrapped,
                           const Extended& pass_ticks, const char* figure);
 
+// Spans ("line", "frame") whose variance (ticks^2) is wider than this PC's
+// poll allows: the message, and no value.
+PhaseEnd judge_scatter(AdapterKind kind, const char* spans, const Extended& variance, const Extended& pass_ticks,
+                       const char* figure);
+
 // The uncertainty of the mean of the counted spans, in ppm of their mean:
 // from their spread, or from the sampling alone while fewer than two count.
 Extended mean_ppm(const SpanSet& set, const Extended& pass_ticks);

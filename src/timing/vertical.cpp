@@ -85,9 +85,8 @@ struct FrameSpans {
                                              double hz_frame, const Extended& pass_ticks, double* ppm) {
   uint16_t outliers = static_cast<uint16_t>(spans.taken - spans.counted);
   if (too_many_outliers(spans.taken, outliers)) {
-    print_stderr("RASTIMER: frame spans on %03Xh disagree: %u of %u are off by more than %u "
-                 "ticks (frame pulses missed, or the processor taken away); frame rate not "
-                 "measured.\n",
+    print_stderr("RASTIMER: frame pulses on %03Xh missed, or the processor taken away: %u of %u "
+                 "spans off by over %u ticks; frame rate not measured.\n",
                  status_port(kind), outliers, spans.taken, static_cast<uint16_t>(spans.room));
     return PhaseEnd::no_value;
   }
@@ -95,11 +94,7 @@ struct FrameSpans {
   Extended variance =
       variance_of(static_cast<uint16_t>(spans.counted - 1), spans.sum_residual, spans.sum_residual2);
   if (variance.negative) variance = sampling_variance(pass_ticks);
-  if (wider_than_sampling(variance, pass_ticks)) {
-    print_stderr("RASTIMER: frame spans on %03Xh scatter by %.1f ticks (1 sigma), more than "
-                 "this PC's poll of %.1f us allows; frame rate not measured.\n",
-                 status_port(kind), ext_to_double(ext_square_root(variance)),
-                 pass_microseconds(pass_ticks));
+  if (judge_scatter(kind, "frame", variance, pass_ticks, "frame rate") != PhaseEnd::measured) {
     return PhaseEnd::no_value;
   }
   if (line_known(hz_line) && !frame_is_raster(hz_line, hz_frame)) {
