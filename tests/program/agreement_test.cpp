@@ -182,3 +182,35 @@ TEST(spans_agree, a_random_sample_of_custom_signals) {
     expect_sound(config, std::string(sim::family_name(family)) + " " + config.signal);
   }
 }
+
+// A status bit that never changes is given up on after the same time on
+// every PC: the waits count the PIT's ticks, not their passes.
+TEST(edge_wait, gives_up_on_a_dead_bit_after_the_same_time_at_every_poll) {
+  struct Case {
+    sim::Family family;
+    bool frame_stuck;  // else the card has no frame bit of its own
+  };
+  const Case cases[] = {{sim::Family::mda, false},    {sim::Family::hercules, true}, {sim::Family::cga, true},
+                        {sim::Family::ega, true},     {sim::Family::vga, true}};
+  const uint64_t polls_ns[] = {500, 1000, 4000, 7000, 10000};
+  for (const Case& c : cases) {
+    double first_seconds = 0;
+    for (uint64_t ns : polls_ns) {
+      sim::Config config = config_of(c.family, ns * PS_PER_NS);
+      if (c.frame_stuck) config.faults = sim::only(&sim::Faults::frame_bit_stuck);
+      ProgramRun run = run_program(config, {"auto"});
+      SCOPED_TRACE(std::string(sim::family_name(c.family)) + " --io-ns " + std::to_string(ns));
+      EXPECT_EQ(run.status, 2);
+      double seconds = -1;
+      for (const SinkWrite& write : run.output.writes) {
+        if (write.bytes.find("did not change") != std::string::npos) seconds = write.at_ps * 1e-12;
+      }
+      ASSERT_GT(seconds, 0) << messages_of(run.output.err);
+      // Half a second of waiting, and the little before it.
+      EXPECT_GT(seconds, 0.5);
+      EXPECT_LT(seconds, 0.6);
+      if (first_seconds == 0) first_seconds = seconds;
+      EXPECT_NEAR(seconds / first_seconds, 1.0, 0.1);
+    }
+  }
+}
