@@ -9,5 +9,6 @@ constexpr uint8_t HANDLE_STDERR = 2;
 
 // True when the handle is a character device (a console), false for a file.
 bool sink_is_device(uint8_t handle);
-// Writes the bytes at once, in order.
+// Writes the bytes at once, in order. The DOS bodies write an LF that does
+// not follow a CR as CR LF, the line end of a DOS console and text file.
 void sink_write(uint8_t handle, const char* bytes, uint16_t count);

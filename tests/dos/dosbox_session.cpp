@@ -148,7 +148,8 @@ DosboxSession run_in_dosbox(const std::string& dosbox, const std::string& machin
   for (size_t i = 0; i < commands.size(); ++i) {
     std::string n = std::to_string(i + 1);
     DosResult result{};
-    result.standard_output = without_cr_before_lf(kit::read_file(dir / ("O" + n + ".TXT")));
+    result.output_file = kit::read_file(dir / ("O" + n + ".TXT"));
+    result.standard_output = without_cr_before_lf(result.output_file);
     result.standard_error = kit::read_file(dir / ("E" + n + ".TXT"));
     std::string mode = kit::read_file(dir / ("M" + n + ".TXT"));
     result.final_mode = mode.substr(0, 2);

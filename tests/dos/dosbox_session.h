@@ -16,6 +16,7 @@ struct DosCommand {
 
 struct DosResult {
   std::string standard_output;  // with any CR before LF removed
+  std::string output_file;      // standard output as the redirected file holds it
   std::string standard_error;   // under DOSRUN only
   std::string final_mode;       // under DOSRUN only: two hexadecimal digits
   int exit_status;              // -1 when ERRORLEVEL was not recorded

@@ -87,11 +87,11 @@ TEST_F(rastimer_com_in_dosbox, refuses_a_slash_and_an_empty_range_with_status_1)
   ASSERT_EQ(session.results.size(), 2u);
   const DosResult& usage = session.results[0];
   EXPECT_EQ(usage.exit_status, 1);
-  EXPECT_EQ(usage.standard_error, "usage: RASTIMER [auto]|[first_mode last_mode+1]\n");
+  EXPECT_EQ(usage.standard_error, "usage: RASTIMER [auto]|[first_mode last_mode+1]\r\n");
   EXPECT_EQ(usage.standard_output, "");
   const DosResult& empty_range = session.results[1];
   EXPECT_EQ(empty_range.exit_status, 1);
-  EXPECT_EQ(empty_range.standard_error, "RASTIMER: Can't read numbers\n");
+  EXPECT_EQ(empty_range.standard_error, "RASTIMER: Can't read numbers\r\n");
   EXPECT_EQ(empty_range.standard_output, "");
   // No mode was set: the machine is still in the mode it booted in.
   EXPECT_EQ(empty_range.final_mode, "03");
@@ -109,6 +109,11 @@ TEST_P(auto_run, writes_exactly_the_result_lines_with_dosbox_rates) {
 
   ASSERT_FALSE(result.standard_output.empty());
   EXPECT_EQ(result.standard_output.back(), '\n');
+  // DOS text: CR LF line ends in the file, and none but CR LF (or a CR
+  // alone, ending a progress line) on standard error.
+  EXPECT_EQ(result.output_file.substr(result.output_file.size() - 2), "\r\n");
+  EXPECT_TRUE(kit::has_only_dos_line_ends(result.output_file)) << result.output_file;
+  EXPECT_TRUE(kit::has_only_dos_line_ends(result.standard_error)) << result.standard_error;
   std::vector<std::string> lines = result_lines(result.standard_output);
   size_t expected_lines = c.object_measured ? 6 : 4;
   ASSERT_EQ(lines.size(), expected_lines) << result.standard_output;
@@ -170,7 +175,7 @@ TEST_F(rastimer_com_in_dosbox, vga_sweep_through_mode_7_ends_that_run_and_goes_o
   ASSERT_EQ(session.results.size(), 1u);
   const DosResult& result = session.results[0];
   EXPECT_NE(result.standard_error.find(
-                "RASTIMER: status port 3BAh bit 7 (vertical retrace) did not change; run ended.\n"),
+                "RASTIMER: status port 3BAh bit 7 (vertical retrace) did not change; run ended.\r\n"),
             std::string::npos)
       << result.standard_error;
   std::vector<std::string> lines = result_lines(result.standard_output);

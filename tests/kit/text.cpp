@@ -27,6 +27,15 @@ std::string without_ending(const std::string& line) {
   return line.substr(0, end);
 }
 
+bool has_only_dos_line_ends(const std::string& bytes) {
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] != '\n') continue;
+    if (i == 0 || bytes[i - 1] != '\r') return false;
+    if (i >= 2 && bytes[i - 2] == '\r') return false;
+  }
+  return true;
+}
+
 int count_lines_starting(const std::string& text, const std::string& prefix) {
   int count = 0;
   for (const std::string& line : lines_of(text)) count += line.rfind(prefix, 0) == 0;

@@ -13,6 +13,10 @@ std::vector<std::string> lines_of(const std::string& text);
 // A line without its "\n", "\r" or "\r\n".
 std::string without_ending(const std::string& line);
 
+// True when every LF of the bytes ends a DOS line end: it follows a CR, and
+// that CR does not follow another (no bare LF, no CR CR LF).
+bool has_only_dos_line_ends(const std::string& bytes);
+
 int count_lines_starting(const std::string& text, const std::string& prefix);
 
 // The number after the colon of the last line that starts with the prefix,

@@ -203,7 +203,7 @@ TEST(edge_wait, gives_up_on_a_dead_bit_after_the_same_time_at_every_poll) {
       EXPECT_EQ(run.status, 2);
       double seconds = -1;
       for (const SinkWrite& write : run.output.writes) {
-        if (write.bytes.find("did not change") != std::string::npos) seconds = write.at_ps * 1e-12;
+        if (write.bytes.find("did not change") != std::string::npos) seconds = static_cast<double>(write.at_ps) * 1e-12;
       }
       ASSERT_GT(seconds, 0) << messages_of(run.output.err);
       // Half a second of waiting, and the little before it.

@@ -45,8 +45,8 @@ TEST(startup86, hands_the_command_tail_to_the_split_and_the_arguments_to_main) {
   };
   // The stand-in split copies the whole tail, its leading blank included.
   const Case cases[] = {
-      {"", "argc 0001 [RASTIMER] end\n"},
-      {"ab  cd", "argc 0002 [RASTIMER] [ ab  cd] end\n"},
+      {"", "argc 0001 [RASTIMER] end\r\n"},
+      {"ab  cd", "argc 0002 [RASTIMER] [ ab  cd] end\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
@@ -67,9 +67,9 @@ TEST(startup86, places_the_stack_at_the_top_of_memory_and_zeroes_the_storage) {
     std::string err;
   };
   const Case cases[] = {
-      {"m", 4, "", "RASTIMER: not enough memory\n"},
+      {"m", 4, "", "RASTIMER: not enough memory\r\n"},
       {"M", 0, "", ""},  // the top: the image, its storage and 4 KiB, in whole paragraphs
-      {"f", 0, "stack-top 0000 memory-top 0000 storage zero\n", ""},
+      {"f", 0, "stack-top 0000 memory-top 0000 storage zero\r\n", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
@@ -80,11 +80,11 @@ TEST(startup86, places_the_stack_at_the_top_of_memory_and_zeroes_the_storage) {
     if (std::string(c.args) == "M") {
       // stack-top XXXX memory-top XXXX: the same, and below the segment's top.
       const std::string& out = output.out;
-      ASSERT_EQ(out.size(), std::string("stack-top 1234 memory-top 1234 storage zero\n").size())
+      ASSERT_EQ(out.size(), std::string("stack-top 1234 memory-top 1234 storage zero\r\n").size())
           << out;
       EXPECT_EQ(out.substr(10, 4), out.substr(26, 4)) << out;
       EXPECT_NE(out.substr(10, 4), "0000") << out;
-      EXPECT_EQ(out.substr(30), " storage zero\n");
+      EXPECT_EQ(out.substr(30), " storage zero\r\n");
     } else {
       EXPECT_EQ(output.out, c.out);
     }
@@ -102,9 +102,42 @@ TEST(sink86, tells_devices_from_files_and_writes_every_byte_to_its_handle) {
         run_com({.com = test_com("platform_probe"), .args = "s", .stdout_kind = c.stdout_kind},
                 std::string("sink86-") + c.stdout_kind);
     EXPECT_EQ(output.status, 0);
-    EXPECT_EQ(output.out, std::string(c.devices) + "\none text in two writes\n" + NO_CALL_BROKE +
-                              "\n");
-    EXPECT_EQ(output.err, "to standard error\n");
+    EXPECT_EQ(output.out, std::string(c.devices) + "\r\none text in two writes\r\n" +
+                              NO_CALL_BROKE + "\r\n");
+    EXPECT_EQ(output.err, "to standard error\r\n");
+  }
+}
+
+// The sink's line ends, in both DOS bodies: the 8086 platform's (its probe's
+// case "t", then the probe's "broke" line) and the 386 build's (SINK_PROBE.COM,
+// the same writes). Every LF goes out as CR LF unless it follows a CR, of the
+// same write or of the last one to that handle; a CR stays as it is; every
+// write of the program is one DOS write as long as it grows to no more than
+// 640 bytes (a console block with a CR for every fourth byte), and a longer
+// one loses nothing.
+TEST(sink, writes_each_line_end_as_cr_lf_once_in_one_dos_write) {
+  std::string texts = "a line\r\nCR LF stays\r\na CR stays\r\n\r\n";
+  for (int i = 0; i < 512 + 513; ++i) texts += "\r\n";
+  const std::vector<unsigned long> writes = {8, 24, 1, 2, 640, 384, 640, 386};
+  struct Probe {
+    const char* name;
+    std::string com;
+    std::string args;
+    std::string broke;  // what the probe writes after the texts
+  };
+  std::vector<Probe> probes = {{"8086", test_com("platform_probe"), "t", NO_CALL_BROKE + "\r\n"}};
+  if (SINK_PROBE_386) probes.push_back({"386", test_com("sink_probe"), "", ""});
+  for (const Probe& probe : probes) {
+    SCOPED_TRACE(probe.name);
+    const RunOutput output = run_com({.com = probe.com, .args = probe.args, .stdout_kind = "file"},
+                                     std::string("sink-line-ends-") + probe.name);
+    EXPECT_EQ(output.status, 0);
+    EXPECT_TRUE(output.out == texts + probe.broke) << output.out.substr(0, 64);
+    EXPECT_EQ(output.err, "progress\r\n");
+    const auto runs = stdout_writes_by_run(output);
+    ASSERT_EQ(runs.size(), 1u);
+    ASSERT_GE(runs[0].size(), writes.size());
+    EXPECT_EQ(std::vector<unsigned long>(runs[0].begin(), runs[0].begin() + writes.size()), writes);
   }
 }
 
@@ -114,22 +147,22 @@ TEST(pc_hw86, key_waiting_takes_nothing_and_key_take_removes_each_keystroke_in_o
       "pc_hw86-keys");
   EXPECT_EQ(output.status, 0);
   EXPECT_EQ(output.out,
-            "waiting 0001 0001 key 1E61\n"
-            "waiting 0001 0001 key 3062\n"
-            "waiting 0001 0001 key 1071\n" +
-                NO_CALL_BROKE + "\n");
+            "waiting 0001 0001 key 1E61\r\n"
+            "waiting 0001 0001 key 3062\r\n"
+            "waiting 0001 0001 key 1071\r\n" +
+                NO_CALL_BROKE + "\r\n");
 }
 
 TEST(pc_hw86, sets_modes_reads_the_bios_data_area_memory_and_ports_and_switches_the_interrupt_flag) {
   const RunOutput output = run_com({.com = test_com("platform_probe"), .args = "v"}, "pc_hw86-video");
   EXPECT_EQ(output.status, 0);
   EXPECT_EQ(output.out, "mode 0013 memory 0013 crtc 03D4 cr00 00" + hex_byte(MODE_13.registers.cr00) +
-                            "\n"
+                            "\r\n"
                             "mode 0003 memory 0003 crtc 03D4 cr00 00" +
                             hex_byte(MODE_03.registers.cr00) +
-                            "\n"
-                            "if 0000 0001\n" +
-                            NO_CALL_BROKE + "\n");
+                            "\r\n"
+                            "if 0000 0001\r\n" +
+                            NO_CALL_BROKE + "\r\n");
 }
 
 // The loader's tiny DOS is DOS 5.00 with no multiplex handler, or answers
@@ -141,7 +174,7 @@ TEST(pc_hw86, asks_dos_and_the_multiplex_interrupt_what_runs_underneath) {
                                      windows ? "pc_hw86-host-windows" : "pc_hw86-host");
     EXPECT_EQ(output.status, 0);
     EXPECT_EQ(output.out, std::string("dos 0005 true 0005 mux ") + (windows ? "0A03" : "1600") +
-                              " 4680\n" + NO_CALL_BROKE + "\n");
+                              " 4680\r\n" + NO_CALL_BROKE + "\r\n");
   }
 }
 

@@ -100,6 +100,9 @@ std::string hex_byte(unsigned value) {
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r' && !in.eof()) line.pop_back();
+    lines.push_back(line);
+  }
   return lines;
 }

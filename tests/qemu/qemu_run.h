@@ -52,5 +52,6 @@ std::optional<double> number_after(const std::string& text, const std::string& p
 // Two upper-case hexadecimal digits, as the loader and the programs print bytes.
 std::string hex_byte(unsigned value);
 
-// The lines of `text`, split at line feeds (a last line without one counts).
+// The lines of `text`, split at line feeds (a last line without one counts),
+// each without its line end: LF, or the CR LF of the DOS builds.
 std::vector<std::string> lines_of(const std::string& text);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kit/text.h"
 #include "qemu_run.h"
 #include "qemu_vga_timing.h"
 
@@ -70,30 +71,50 @@ void expect_results(const std::vector<std::string>& lines, const VgaMode& mode) 
   EXPECT_EQ(lines[4], "Scan lines " + std::to_string(qemu_lines_per_frame(r)) + " non interlaced.");
 }
 
+// The program's bytes in a DOS write: each CR LF was its LF.
+unsigned long program_bytes(const std::string& written) {
+  unsigned long bytes = written.size();
+  for (std::size_t i = 0; i + 1 < written.size(); ++i) bytes -= written.compare(i, 2, "\r\n") == 0;
+  return bytes;
+}
+
 // Standard output redirected to a file: whole blocks, then the rest when
-// the program ends.
+// the program ends, each block in one DOS write with its LFs grown to CR LF.
 void expect_written_in_blocks(const RunOutput& output) {
   unsigned long total = 0;
   for (const std::vector<unsigned long>& counts : stdout_writes_by_run(output)) {
     ASSERT_FALSE(counts.empty());
     for (std::size_t i = 0; i < counts.size(); ++i) {
+      ASSERT_LE(total + counts[i], output.out.size());
+      const unsigned long block = program_bytes(output.out.substr(total, counts[i]));
       if (i + 1 < counts.size()) {
-        EXPECT_EQ(counts[i], STDOUT_BLOCK_BYTES) << "write " << i;
+        EXPECT_EQ(block, STDOUT_BLOCK_BYTES) << "write " << i;
+      } else {
+        EXPECT_LE(block, STDOUT_BLOCK_BYTES);
       }
       total += counts[i];
     }
-    EXPECT_LE(counts.back(), STDOUT_BLOCK_BYTES);
   }
   EXPECT_EQ(total, output.out.size());
 }
 
-// Standard output on the console: one write for every line.
+// Standard output on the console: one write for every line and its CR LF.
 void expect_written_line_by_line(const RunOutput& output) {
   std::vector<unsigned long> line_sizes;
-  for (const std::string& line : lines_of(output.out)) line_sizes.push_back(line.size() + 1);
+  for (const std::string& line : lines_of(output.out)) line_sizes.push_back(line.size() + 2);
   const auto runs = stdout_writes_by_run(output);
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0], line_sizes);
+}
+
+// DOS text, as a DOS console shows it and a DOS text file holds it: every
+// line of standard output ends in CR LF, and standard error holds no LF but
+// those of CR LF (its progress lines end in a CR alone).
+void expect_dos_line_ends(const RunOutput& output) {
+  ASSERT_GE(output.out.size(), 2u);
+  EXPECT_EQ(output.out.substr(output.out.size() - 2), "\r\n");
+  EXPECT_TRUE(kit::has_only_dos_line_ends(output.out)) << output.out;
+  EXPECT_TRUE(kit::has_only_dos_line_ends(output.err)) << output.err;
 }
 
 // The progress lines on standard error that begin with `prefix`.
@@ -154,6 +175,7 @@ TEST_P(rastimer_auto, measures_line_frame_and_character_clock_and_leaves_registe
   ASSERT_EQ(states.size(), 2u * static_cast<std::size_t>(c.runs));
   for (const std::string& state : states) EXPECT_EQ(state, machine_state(c.mode));
   expect_written_in_blocks(output);
+  expect_dos_line_ends(output);
 }
 
 INSTANTIATE_TEST_SUITE_P(modes, rastimer_auto,
@@ -207,6 +229,7 @@ TEST(rastimer_keys, end_their_phase_only_and_choose_pixel_frequencies_after_the_
 
   EXPECT_EQ(log_lines(output, "crtc00").back(), machine_state(MODE_03));
   expect_written_line_by_line(output);
+  expect_dos_line_ends(output);
 }
 
 // Ctrl+Break or Ctrl+C typed in each phase: DOS (the loader's) takes it at
@@ -282,6 +305,7 @@ TEST(rastimer_sweep, measures_the_modes_the_bios_accepts_and_ends_in_mode_3) {
                                                 "Videomode 13"}));
   EXPECT_EQ(log_lines(output, "crtc00").back(), machine_state(MODE_03));
   expect_written_in_blocks(output);
+  expect_dos_line_ends(output);
 }
 
 // QEMU's standard VGA without its precise retrace model, and its Cirrus VGA,
@@ -321,7 +345,7 @@ TEST(rastimer_host, windows_enhanced_mode_is_named_and_the_run_goes_on) {
   ASSERT_EQ(output.status, 0) << output.err;
   const std::string warning =
       "RASTIMER: under Windows in enhanced mode the timer and video ports are virtualised; the "
-      "figures may not be the card's.\n";
+      "figures may not be the card's.\r\n";
   EXPECT_EQ(output.err.rfind(warning, 0), 0u) << output.err;
   EXPECT_EQ(output.err.find(warning, 1), std::string::npos);
   expect_results(lines_of(output.out), MODE_03);

@@ -1,5 +1,10 @@
 ; The 8086 body of the output sink (runtime/sink.h): the handles of the
 ; process through int 21h, which keeps every register it returns nothing in.
+; A DOS console moves down a row on LF without going back to column 0, and a
+; DOS text file ends its lines in CR LF, so every LF goes out as CR LF, as a
+; DOS C library's text mode writes it; an LF that already follows a CR (in
+; the same write or at the end of the last one to that handle), and a CR of
+; its own, go out as they are.
 
 cpu 8086
 
@@ -8,6 +13,14 @@ DOS_IOCTL_GET_INFO   equ 0x4400     ; AX: the device information word of
 DEVICE_INFO_IS_DEVICE equ 0x80      ; bit 7 of that word: a character device
 DOS_WRITE_HANDLE     equ 0x40       ; AH: write CX bytes at DS:DX to handle
                                     ; BX; AX the bytes written
+CR                   equ 13
+LF                   equ 10
+; The console's longest write (its 512-byte block of standard output) with
+; a CR for every fourth byte, so that every write, each LF grown to CR LF,
+; goes to DOS as one write: a block of result lines holds far fewer LFs. A
+; longer one goes out in pieces of up to this size.
+SINK_TEXT_BYTES      equ 640
+HANDLES_TRACKED      equ 3          ; handles from 3 on share the last slot
 
 section .text
 
@@ -27,11 +40,55 @@ _Z14sink_is_deviceh:
     ret
 
 ; void sink_write(uint8_t handle, const char* bytes, uint16_t count)
+; SI walks the bytes, CX counts those left, DI fills sink_text, BX is the
+; handle's slot in sink_last_byte; the handle stays at [BP + 8].
 _Z10sink_writehPKct:
-    mov bx, sp
-    mov dx, [bx + 4]
-    mov cx, [bx + 6]
-    mov bl, [bx + 2]
+    push si
+    push di
+    push bp
+    mov bp, sp
+    mov si, [bp + 10]
+    mov cx, [bp + 12]
+    mov bl, [bp + 8]
+    xor bh, bh
+    cmp bl, HANDLES_TRACKED
+    jb .tracked
+    mov bl, HANDLES_TRACKED
+.tracked:
+    mov di, sink_text
+.next:
+    jcxz .last_piece
+    dec cx
+    lodsb
+    cmp al, LF
+    jne .store
+    cmp byte [sink_last_byte + bx], CR
+    je .store
+    mov byte [di], CR
+    inc di
+.store:
+    stosb
+    mov [sink_last_byte + bx], al
+    cmp di, sink_text + SINK_TEXT_BYTES - 1   ; room for a byte and its CR
+    jb .next
+    call write_sink_text
+    jmp .next
+.last_piece:
+    call write_sink_text
+    pop bp
+    pop di
+    pop si
+    ret
+
+; Writes sink_text up to DI to the handle at [BP + 8] and empties it; keeps
+; BX, CX and SI.
+write_sink_text:
+    push bx
+    push cx
+    mov dx, sink_text
+    mov cx, di
+    sub cx, dx
+    mov bl, [bp + 8]
     xor bh, bh
 .more:
     jcxz .done
@@ -46,4 +103,12 @@ _Z10sink_writehPKct:
     sub cx, ax
     jmp .more
 .done:
+    mov di, sink_text
+    pop cx
+    pop bx
     ret
+
+section .bss
+
+sink_text:       resb SINK_TEXT_BYTES
+sink_last_byte:  resb HANDLES_TRACKED + 1     ; the last byte given to each handle

@@ -140,7 +140,7 @@ com_break:
 section .data
 
 com_program_name:   db "RASTIMER", 0
-com_text_no_memory: db "RASTIMER: not enough memory", 10
+com_text_no_memory: db "RASTIMER: not enough memory", 13, 10
 com_text_no_memory_end:
 
 section .bss

@@ -5,6 +5,7 @@
 ;   s  standard output and error: "devices X Y" (sink_is_device of handles 1
 ;      and 2), a line to standard error, writes of no bytes and to a handle
 ;      that is not open, and a text written through the sink in two calls
+;   t  the sink's line ends: the writes of sink_texts, each in one call
 ;   k  keys: for each keystroke until q, key_waiting twice (nothing may be
 ;      taken) and key_take: "waiting XXXX XXXX key XXXX"
 ;   v  video and ports: mode 13h set, "mode XXXX memory XXXX crtc XXXX cr00 XXXX"
@@ -36,6 +37,8 @@ _Z13rastimer_mainiPPc:
     mov al, [0x82]
     cmp al, 's'
     je sink_case
+    cmp al, 't'
+    je line_end_case
     cmp al, 'k'
     je keys_case
     cmp al, 'v'
@@ -106,6 +109,24 @@ sink_case:
     push ax
     CHECKED_CALL _Z10sink_writehPKct, 6
     jmp finish
+
+line_end_case:
+    mov si, sink_texts
+.next:
+    lodsw                           ; the handle, 0 at the end
+    test ax, ax
+    jz finish
+    mov bx, ax
+    lodsw                           ; the text's length
+    push ax
+    push si
+    or bx, GARBAGE
+    push bx
+    add si, ax
+    mov [sink_texts_next], si
+    CHECKED_CALL _Z10sink_writehPKct, 6
+    mov si, [sink_texts_next]
+    jmp .next
 
 keys_case:
 .wait:
@@ -227,5 +248,31 @@ text_to_stderr:  db "to standard error", 10
 text_to_stderr_end:
 text_two_calls:  db "one text in two writes", 10
 text_two_calls_end:
+
+; The writes of the line end case: the handle, the length, the bytes; a
+; handle of 0 ends them.
+%macro SINK_TEXT 2+
+    dw %1, %%end - %%start
+%%start:
+    db %2
+%%end:
+%endmacro
+
+sink_texts:
+    SINK_TEXT 1, "a line", 10
+    SINK_TEXT 1, "CR LF stays", 13, 10, "a CR stays", 13
+    SINK_TEXT 1, 10                 ; follows the CR that ended the last write
+    SINK_TEXT 2, "progress", 13
+    SINK_TEXT 1, 10                 ; standard output's last byte was an LF
+    SINK_TEXT 2, 10                 ; follows standard error's CR
+    dw 1, 512                       ; the console's longest write, all LFs
+    times 512 db 10
+    dw 1, 513                       ; one more than that
+    times 513 db 10
+    dw 0
+
+section .bss
+
+sink_texts_next: resw 1
 
 %include "break_stubs.inc"
