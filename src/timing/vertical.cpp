@@ -28,7 +28,10 @@ bool line_known(double hz_line) { return ext_less(ext_from_u16(0), ext_from_doub
 
 // The frame spans counted: each after the first is compared with its
 // frames times the mean period of those counted before it (to the nearest
-// tick), and its residual kept for their spread.
+// tick). The spread is that of the spans of MAX_SPAN_FRAMES frames alone,
+// about the first of them: spans of one length share whatever offset the
+// sampling gives every span alike, which a fit through the origin would
+// take for scatter.
 struct FrameSpans {
   uint32_t room;          // ticks a span may be off
   uint32_t coarse_frame;  // one frame, for the first span's rebuild
@@ -36,12 +39,12 @@ struct FrameSpans {
   uint16_t counted;
   uint32_t frames;
   uint32_t ticks;
-  int32_t sum_residual;
-  uint32_t sum_residual2;
+  uint16_t longest_counted;  // the spans of MAX_SPAN_FRAMES frames counted
+  uint32_t longest_first;    // the first of them
+  int32_t sum_d;             // of d = span - longest_first over them
+  uint32_t sum_d2;
 };
 
-// Rebuilds the span past its 16-bit reading and counts it if it agrees with
-// those before it. False (with the message) when the total would wrap.
 [[gnu::noinline]] bool take_frame_span(FrameSpans* spans, uint16_t reading, uint16_t span_frames) {
   int16_t rebuild_residual = 0;
   uint32_t span_ticks = 0;
@@ -68,10 +71,15 @@ struct FrameSpans {
     int32_t residual = static_cast<int32_t>(span_ticks - expected);
     uint32_t magnitude = residual < 0 ? 0u - static_cast<uint32_t>(residual) : static_cast<uint32_t>(residual);
     if (magnitude > spans->room) return true;
-    spans->sum_residual += residual;
+  }
+  if (span_frames == MAX_SPAN_FRAMES) {
+    if (spans->longest_counted == 0) spans->longest_first = span_ticks;
+    int32_t d = static_cast<int32_t>(span_ticks - spans->longest_first);
+    spans->longest_counted += 1;
+    spans->sum_d += d;
     // Held once past 2^31 (a spread far wider than any sampling), so that
-    // it cannot wrap: a square is at most room^2.
-    if (spans->sum_residual2 < 0x80000000u) spans->sum_residual2 += magnitude * magnitude;
+    // it cannot wrap.
+    if (spans->sum_d2 < 0x80000000u) spans->sum_d2 += static_cast<uint32_t>(d * d);
   }
   spans->counted += 1;
   spans->frames += span_frames;
@@ -91,8 +99,7 @@ struct FrameSpans {
     return PhaseEnd::no_value;
   }
   // The residuals' spread; with fewer than two, what the sampling allows.
-  Extended variance =
-      variance_of(static_cast<uint16_t>(spans.counted - 1), spans.sum_residual, spans.sum_residual2);
+  Extended variance = variance_of(spans.longest_counted, spans.sum_d, spans.sum_d2);
   if (variance.negative) variance = sampling_variance(pass_ticks);
   if (judge_scatter(kind, "frame", variance, pass_ticks, "frame rate") != PhaseEnd::measured) {
     return PhaseEnd::no_value;

@@ -67,10 +67,11 @@ TEST(measure_vertical, a_frame_rate_at_or_below_the_counter_range_is_rebuilt) {
   } cases[] = {
       {"lines=900", sim::Family::cga, 1'000'000},   // 17.4 Hz, once read as 394 Hz
       {"lines=1570", sim::Family::cga, 1'000'000},  // 10 Hz
-      // 18.206 Hz: a frame of 65535.8 ticks; the first span reads 1 or 2.
-      {"dot=3579545,char=8,r0=91,lines=256", sim::Family::vga, 1'200'000},
-      {"dot=3579545,char=8,r0=91,lines=256", sim::Family::vga, 925'000},
-      {"dot=3579545,char=8,r0=91,lines=256", sim::Family::vga, 975'000},
+      // A VGA's 31.47 kHz lines, 1728 and 1729 to a frame: 65519 and 65557
+      // ticks, just inside and just past the counter's range.
+      {"lines=1728", sim::Family::vga, 1'200'000},
+      {"lines=1729", sim::Family::vga, 925'000},
+      {"lines=1729", sim::Family::vga, 975'000},
   };
   for (const auto& c : cases) {
     sim::Config config = machine_config(c.family, 3);
