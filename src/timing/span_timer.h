@@ -24,11 +24,13 @@ constexpr float K_LINE = 229090880.0f;
 // is the PIT's, so the bound is the same on a 4.77 MHz 8088 and a fast 486.
 constexpr uint32_t EDGE_WAIT_TICKS = 596591;
 // The waits read the PIT once every this many passes, so that a pass stays a
-// status read, a bit test and its branch, and the pass count's branch. 256
-// passes take 2 ms on a 4.77 MHz 8088 and a few us in an emulator: far fewer
-// than the 65536 ticks (55 ms) at which two readings could no longer be told
-// apart.
-constexpr uint16_t EDGE_WAIT_BLOCK = 256;
+// status read, a bit test and its branch, and the pass count's branch. 512
+// passes take 4 ms on a 4.77 MHz 8088, 0.5 ms on an ISA bus, and stay below
+// the 65536 ticks (55 ms) at which two readings could no longer be told
+// apart while a pass is under 100 us (a virtual machine trapping each read).
+// A look delays the pass it falls into by three port accesses, and with it
+// an edge that comes then: fewer looks, fewer such late samples.
+constexpr uint16_t EDGE_WAIT_BLOCK = 512;
 // What a block in which the PIT did not move counts for: a stopped PIT
 // still lets a wait on a dead bit end.
 constexpr uint16_t EDGE_WAIT_STILL_BLOCK_TICKS = 16;

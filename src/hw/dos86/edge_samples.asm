@@ -33,7 +33,7 @@
 ; off the wait's time in [wait_units_left] (units of 16 ticks) and starts a
 ; new block. BX holds the last PIT reading throughout: a sample, a block's
 ; look, or the reading taken when a span or a wait begins. A block lasts
-; 256 passes, 2 ms on a 4.77 MHz 8088; the pass that ends one takes about
+; 512 passes, 4 ms on a 4.77 MHz 8088; the pass that ends one takes about
 ; 150 clocks more.
 
 cpu 8086
@@ -41,7 +41,7 @@ cpu 8086
 PIT_CHANNEL0      equ 0x40
 PIT_COMMAND       equ 0x43
 PIT_CH0_LATCH     equ 0x00          ; counter latch, channel 0
-EDGE_WAIT_BLOCK   equ 256           ; passes between two looks at the PIT
+EDGE_WAIT_BLOCK   equ 512           ; passes between two looks at the PIT
 EDGE_WAIT_UNITS   equ 37287         ; x 16 ticks = 596592 ticks: 0.5 s
 
 ; Registers of every wait: DX the status port, AH the bit's mask, CX the
