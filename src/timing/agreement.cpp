@@ -20,6 +20,11 @@ Extended sampling_variance(const Extended& pass_ticks) {
   return ext_div(per_sample, ext_from_u16(3));
 }
 
+Extended at_least_counter_steps(const Extended& variance) {
+  Extended steps = ext_div(ext_from_u16(1), ext_from_u16(3));
+  return ext_less(variance, steps) ? steps : variance;
+}
+
 bool wider_than_sampling(const Extended& variance, const Extended& pass_ticks) {
   Extended limit = ext_mul(sampling_variance(pass_ticks), ext_from_u16(SPREAD_FACTOR * SPREAD_FACTOR));
   return ext_less(limit, variance);

@@ -30,6 +30,12 @@ bool too_many_outliers(uint16_t taken, uint16_t outliers);
 
 // pass_ticks: the time of one pass of an edge wait, in ticks.
 Extended sampling_variance(const Extended& pass_ticks);
+// A span's variance as its uncertainty takes it: never below what the
+// counter's reading alone gives four samples (4 x 1/12 tick^2), which spans
+// that all read the same (a raster and a poll locked to one clock) do not
+// show.
+Extended at_least_counter_steps(const Extended& variance);
+
 // Whether a variance (ticks^2) is wider than the sampling allows.
 bool wider_than_sampling(const Extended& variance, const Extended& pass_ticks);
 

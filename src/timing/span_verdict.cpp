@@ -51,7 +51,7 @@ Extended variance_of_mean(const SpanSet& set, const Extended& pass_ticks) {
   Extended variance = span_set_variance(set);
   if (variance.negative) variance = sampling_variance(pass_ticks);
   uint32_t n = set.counted != 0 ? set.counted : 1;
-  return ext_div(variance, ext_from_u32(n));
+  return ext_div(at_least_counter_steps(variance), ext_from_u32(n));
 }
 
 Extended mean_ppm(const SpanSet& set, const Extended& pass_ticks) {

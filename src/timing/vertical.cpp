@@ -111,7 +111,8 @@ struct FrameSpans {
     return PhaseEnd::no_value;
   }
   // The spans' sampling errors add up in the total: sqrt(n) x sigma of a span.
-  Extended uncertainty = ppm_of(ext_mul(variance, ext_from_u16(spans.counted)), ext_from_u32(spans.ticks));
+  Extended uncertainty =
+      ppm_of(ext_mul(at_least_counter_steps(variance), ext_from_u16(spans.counted)), ext_from_u32(spans.ticks));
   if (!certain_enough(uncertainty, "frame rate")) return PhaseEnd::no_value;
   *ppm = ext_to_double(uncertainty);
   return PhaseEnd::measured;
