@@ -6,6 +6,7 @@ namespace {
 
 constexpr Extended HALF = {uint64_t{1} << 63, EXT_EXPONENT_BIAS - 1, false};  // 0.5
 constexpr uint8_t NEWTON_STEPS = 7;
+constexpr Extended THIRD = {0xAAAAAAAAAAAAAAABull, EXT_EXPONENT_BIAS - 2, false};  // 1/3
 
 Extended million() { return ext_from_u32(1000000); }
 
@@ -21,8 +22,7 @@ Extended sampling_variance(const Extended& pass_ticks) {
 }
 
 Extended at_least_counter_steps(const Extended& variance) {
-  Extended steps = ext_div(ext_from_u16(1), ext_from_u16(3));
-  return ext_less(variance, steps) ? steps : variance;
+  return ext_less(variance, THIRD) ? THIRD : variance;
 }
 
 bool wider_than_sampling(const Extended& variance, const Extended& pass_ticks) {

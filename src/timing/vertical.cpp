@@ -27,8 +27,7 @@ bool line_known(double hz_line) { return ext_less(ext_from_u16(0), ext_from_doub
 }
 
 // The frame spans counted: each after the first is compared with its
-// frames times the mean period of those counted before it (to the nearest
-// tick). The spread is that of the spans of MAX_SPAN_FRAMES frames alone,
+// frames times the mean period of those counted before it. The spread is that of the spans of MAX_SPAN_FRAMES frames alone,
 // about the first of them: spans of one length share whatever offset the
 // sampling gives every span alike, which a fit through the origin would
 // take for scatter.
@@ -50,10 +49,10 @@ struct FrameSpans {
   uint32_t span_ticks = 0;
   uint32_t expected = spans->coarse_frame * span_frames;
   if (spans->counted != 0) {
-    uint32_t period = spans->ticks / spans->frames;
-    uint32_t rest = spans->ticks % spans->frames;
-    expected = span_frames * period + (span_frames * rest + spans->frames / 2) / spans->frames;
-    span_ticks = rebuild_span(reading, span_frames * period, &rebuild_residual);
+    // The mean period in whole ticks: up to a tick a frame short, which the
+    // room below allows for.
+    expected = span_frames * (spans->ticks / spans->frames);
+    span_ticks = rebuild_span(reading, expected, &rebuild_residual);
     int32_t magnitude = rebuild_residual < 0 ? -int32_t{rebuild_residual} : int32_t{rebuild_residual};
     if (magnitude > SPAN_TOLERANCE) print_stderr("Problem reading vertikal frequency.\r\n");
   } else {
@@ -70,7 +69,7 @@ struct FrameSpans {
   if (spans->counted != 0) {
     int32_t residual = static_cast<int32_t>(span_ticks - expected);
     uint32_t magnitude = residual < 0 ? 0u - static_cast<uint32_t>(residual) : static_cast<uint32_t>(residual);
-    if (magnitude > spans->room) return true;
+    if (magnitude > spans->room + span_frames) return true;
   }
   if (span_frames == MAX_SPAN_FRAMES) {
     if (spans->longest_counted == 0) spans->longest_first = span_ticks;
