@@ -28,6 +28,38 @@ void flush_keys() {
   while (key_waiting()) key_take();
 }
 
+namespace {
+
+// The object phase, the pixel keys, the registers put back and the
+// geometry, once the line and frame rates are had.
+[[gnu::noinline]] Measured measure_clock(AdapterKind kind, bool auto_stop, const Measured& line, const Measured& frame,
+                                         const Extended& pass_ticks) {
+  ObjectFrequency object = measure_object_frequency(kind, auto_stop, line.hz, pass_ticks);
+  bool measured = object.clock.end == PhaseEnd::measured;
+  uint8_t ht_restore = horizontal_total_to_restore(object, line.hz);
+  crtc_guard.horizontal_total = ht_restore;
+  // Without a character clock there is no pixel clock to report; the keys go.
+  if (measured) {
+    report_pixel_frequencies(object.clock.hz);
+  } else {
+    flush_keys();
+  }
+  restore_horizontal_total(kind, ht_restore);
+  restore_retrace_end(kind, object);
+  crtc_guard.index_port = 0;
+
+  // The line and frame figures stand; with the clock's phase cut short
+  // there is no geometry.
+  if (measured) {
+    report_geometry(line.hz, frame.hz, object.clock.hz);
+  } else if (object.clock.end != PhaseEnd::signal_lost) {
+    report_scan_lines(line.hz, frame.hz);
+  }
+  return object.clock;
+}
+
+}  // namespace
+
 bool measure_mode(bool auto_stop) {
   uint16_t crtc_base = bda_word(BDA_CRTC_BASE);
   AdapterKind kind = AdapterKind::colour;
@@ -43,7 +75,6 @@ bool measure_mode(bool auto_stop) {
   uint16_t pass256 = poll_pass_ticks(kind);
   Extended pass_ticks = ext_div(ext_from_u16(pass256), ext_from_u16(POLL_PASSES_TIMED));
 
-  Measured none = {0, PhaseEnd::no_value, 0};
   Measured line = measure_horizontal(kind, auto_stop, pass256, pass_ticks);
   flush_keys();
   if (line.end == PhaseEnd::signal_lost) return false;
@@ -53,32 +84,8 @@ bool measure_mode(bool auto_stop) {
   bool have_line = line.end == PhaseEnd::measured;
   Measured frame = measure_vertical(kind, auto_stop, have_line ? line.hz : 0, pass256, pass_ticks);
   flush_keys();
-  if (!have_line || frame.end != PhaseEnd::measured) {
-    if (have_line || frame.end == PhaseEnd::measured) report_uncertainty(line, frame, none);
-    return false;
-  }
-
-  ObjectFrequency object = measure_object_frequency(kind, auto_stop, line.hz, pass_ticks);
-  bool measured = object.clock.end == PhaseEnd::measured;
-  uint8_t ht_restore = horizontal_total_to_restore(object, line.hz);
-  crtc_guard.horizontal_total = ht_restore;
-  // Without a character clock there is no pixel clock to report; the keys go.
-  if (measured) {
-    report_pixel_frequencies(object.clock.hz);
-  } else {
-    flush_keys();
-  }
-  restore_horizontal_total(kind, ht_restore);
-  restore_retrace_end(kind, object);
-  crtc_guard.index_port = 0;
-
-  if (object.clock.end == PhaseEnd::signal_lost) {
-    // The line and frame figures stand; no geometry without the clock's phase done.
-  } else if (measured) {
-    report_geometry(line.hz, frame.hz, object.clock.hz);
-  } else {
-    report_scan_lines(line.hz, frame.hz);
-  }
-  report_uncertainty(line, frame, object.clock);
-  return measured;
+  Measured clock = {0, PhaseEnd::no_value, 0};
+  if (have_line && frame.end == PhaseEnd::measured) clock = measure_clock(kind, auto_stop, line, frame, pass_ticks);
+  if (have_line || frame.end == PhaseEnd::measured) report_uncertainty(line, frame, clock);
+  return clock.end == PhaseEnd::measured;
 }
