@@ -122,6 +122,7 @@ TEST_P(auto_run, writes_exactly_the_result_lines_with_dosbox_rates) {
   EXPECT_LE(uncertainty.line_ppm, 1000.0);
   EXPECT_LE(uncertainty.frame_ppm, 1000.0);
   EXPECT_EQ(std::isnan(uncertainty.object_ppm), !c.object_measured) << lines.back();
+  std::printf("| %s | %X | %s |\n", c.machine, c.mode, lines.back().c_str());
   lines.pop_back();
   auto khz_line = formatted_value(lines[0], "Horizontal frequency: ", " kHz");
   auto hz_frame = formatted_value(lines[1], "Vertikal   frequency: ", "  Hz");
