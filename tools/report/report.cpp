@@ -121,10 +121,10 @@ bool any_uncertainty(const std::vector<RunResult>& runs) {
 // A difference between A and B counts as real when it lies outside this
 // many times the two uncertainties combined. The program states 1-sigma
 // standard errors; for normal errors a difference beyond 3 sigma comes by
-// chance 0.27 % of the time (once in some 370 figures, so a sweep's 45
-// figures rarely show one), while 2 sigma (4.6 %) would mark one or two
-// figures of nearly every sweep. The stated figures are estimates from a
-// few hundred spans, which 3 leaves room for as well.
+// chance 0.27 % of the time, once in 370 figures: a sweep of 15 modes (45
+// figures) shows a false one about once in eight sweeps, where 2 sigma
+// (4.6 %) would mark two in nearly every sweep. The stated figures are
+// themselves estimated from the spread of the spans, which 3 leaves room for.
 constexpr double SIGMAS_APART = 3;
 
 // sqrt(uA^2 + uB^2), in ppm, when both are stated.
