@@ -90,7 +90,7 @@ TEST(report_main, shows_each_figures_uncertainty_in_every_format) {
   EXPECT_EQ(text.out,
             "mode   line kHz  line \xC2\xB1ppm   frame Hz  frame \xC2\xB1ppm  char MHz  char \xC2\xB1ppm  chars  lines  "
             "interlace  dots/8  dots/9  standard    char ppm\n"
-            "-     15.699761        1.7  59.922721         1.7  1.789764       15.8    114    262  "
+            "-     15.699761        1.7  59.922721         1.1  1.789764       15.8    114    262  "
             "no            912    1026  CGA 80-col      -4.7\n");
 
   Outcome csv = with("--csv");
@@ -98,22 +98,22 @@ TEST(report_main, shows_each_figures_uncertainty_in_every_format) {
   EXPECT_EQ(csv.out.substr(0, csv.out.find("\r\n")),
             "file,mode,line kHz,line \xC2\xB1ppm,frame Hz,frame \xC2\xB1ppm,char MHz,char \xC2\xB1ppm,chars,lines,"
             "scan,dots/8,dots/9,verdict,standard,distance,char ppm,also fits,pixel clocks");
-  EXPECT_NE(csv.out.find("sim-cga-auto-uncertainty.txt,,15.699761,1.7,59.922721,1.7,1.789764,15.8,114,262,"),
+  EXPECT_NE(csv.out.find("sim-cga-auto-uncertainty.txt,,15.699761,1.7,59.922721,1.1,1.789764,15.8,114,262,"),
             std::string::npos) << csv.out;
-  EXPECT_NE(csv.out.find("sim-vga-io-8000-auto.txt,,,,70.086857,3.2,,,,,"), std::string::npos) << csv.out;
+  EXPECT_NE(csv.out.find("sim-vga-io-8000-auto.txt,,,,70.086857,0.2,,,,,"), std::string::npos) << csv.out;
   EXPECT_NE(csv.out.find("dosbox-cga-auto.txt,,15.699765,,59.922655,,2.163691,,137.82,"), std::string::npos)
       << csv.out;
 
   Outcome json = with("--json");
   EXPECT_NE(json.out.find("\"line_khz\": 15.699761, \"line_uncertainty_ppm\": 1.7, \"frame_hz\": 59.922721, "
-                          "\"frame_uncertainty_ppm\": 1.7, \"char_mhz\": 1.789764, \"char_uncertainty_ppm\": 15.8,"),
+                          "\"frame_uncertainty_ppm\": 1.1, \"char_mhz\": 1.789764, \"char_uncertainty_ppm\": 15.8,"),
             std::string::npos) << json.out;
   EXPECT_NE(json.out.find("\"line_khz\": null, \"line_uncertainty_ppm\": null, \"frame_hz\": 70.086857, "
-                          "\"frame_uncertainty_ppm\": 3.2,"),
+                          "\"frame_uncertainty_ppm\": 0.2,"),
             std::string::npos) << json.out;
 
   Outcome markdown = with("--markdown");
-  EXPECT_NE(markdown.out.find("| - | 15.699761 | 1.7 | 59.922721 | 1.7 | 1.789764 | 15.8 | 114 |"), std::string::npos)
+  EXPECT_NE(markdown.out.find("| - | 15.699761 | 1.7 | 59.922721 | 1.1 | 1.789764 | 15.8 | 114 |"), std::string::npos)
       << markdown.out;
   EXPECT_NE(markdown.out.find("| - | 15.699765 | - | 59.922655 | - | 2.163691 | - | 137.82 |"), std::string::npos)
       << markdown.out;
@@ -166,11 +166,11 @@ TEST(report_main, compare_of_real_sweeps_with_uncertainties) {
             std::string::npos) << same.out;
   Outcome json = run({"--json", "--compare", fixture_path("sim-cga-auto-uncertainty.txt"),
                       fixture_path("sim-hercules-auto-uncertainty.txt")});
-  // CGA against Hercules: 1.7 and 1.8 ppm on the line rate, 1.7 and 0.9 on
+  // CGA against Hercules: 1.7 and 1.8 ppm on the line rate, 1.1 and 0.8 on
   // the frame rate, 15.8 and 10.6 on the character clock.
   EXPECT_NE(json.out.find("\"line_ppm\": 155469.2, \"line_uncertainty_ppm\": 2.5, \"line_3_sigma\": \"outside\", "
                           "\"frame_hz_a\": 59.922721, \"frame_hz_b\": 49.028583, \"frame_ppm\": -181803.1, "
-                          "\"frame_uncertainty_ppm\": 1.9, \"frame_3_sigma\": \"outside\", \"char_mhz_a\": 1.789764, "
+                          "\"frame_uncertainty_ppm\": 1.4, \"frame_3_sigma\": \"outside\", \"char_mhz_a\": 1.789764, "
                           "\"char_mhz_b\": 1.777774, \"char_ppm\": -6699.2, \"char_uncertainty_ppm\": 19.0, "
                           "\"char_3_sigma\": \"outside\""),
             std::string::npos) << json.out;

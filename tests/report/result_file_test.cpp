@@ -164,7 +164,7 @@ TEST(parse_result_file, reads_the_uncertainty_line_that_ends_a_run) {
   EXPECT_FALSE(frame_only[0].line_khz);
   EXPECT_EQ(frame_only[0].frame_hz->text, "70.086857");
   EXPECT_FALSE(frame_only[0].uncertainty->line_ppm);
-  EXPECT_EQ(frame_only[0].uncertainty->frame_ppm->text, "3.2");
+  EXPECT_EQ(frame_only[0].uncertainty->frame_ppm->text, "0.2");
   // Files from before the line: no uncertainty.
   for (const RunResult& r : fixture_runs("sim-cga-sweep.txt")) EXPECT_FALSE(r.uncertainty);
 }
