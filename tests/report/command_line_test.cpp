@@ -6,6 +6,7 @@
 
 #include "command_line.h"
 #include "fixture.h"
+#include "text.h"
 
 namespace {
 
@@ -20,6 +21,14 @@ Outcome run(const std::vector<std::string>& args, const std::string& input = "")
   std::ostringstream out, err;
   int status = report_main(args, in, out, err);
   return {status, out.str(), err.str()};
+}
+
+std::string written(const std::string& name, const std::string& bytes) {
+  std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "report_hostile";
+  std::filesystem::create_directories(dir);
+  std::string path = (dir / name).string();
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
 }
 
 }  // namespace
@@ -65,6 +74,108 @@ TEST(report_main, compares_the_modes_of_two_files) {
   EXPECT_NE(only.out.find("\nonly in B: 0D 0E 10\n"), std::string::npos) << only.out;
 }
 
+TEST(report_main, shows_each_figures_uncertainty_in_every_format) {
+  // The simulated CGA and Hercules, a VGA whose line pulses were missed
+  // (frame rate only) and a file from before the uncertainty line.
+  std::vector<std::string> files = {fixture_path("sim-cga-auto-uncertainty.txt"),
+                                    fixture_path("sim-vga-io-8000-auto.txt"),
+                                    fixture_path("dosbox-cga-auto.txt")};
+  auto with = [&](const std::string& format) {
+    std::vector<std::string> args = {format};
+    args.insert(args.end(), files.begin(), files.end());
+    return run(args);
+  };
+  Outcome text = run({fixture_path("sim-cga-auto-uncertainty.txt")});
+  EXPECT_EQ(text.status, REPORT_OK);
+  EXPECT_EQ(text.out,
+            "mode   line kHz  line \xC2\xB1ppm   frame Hz  frame \xC2\xB1ppm  char MHz  char \xC2\xB1ppm  chars  lines  "
+            "interlace  dots/8  dots/9  standard    char ppm\n"
+            "-     15.699761        1.7  59.922721         1.1  1.789764       15.8    114    262  "
+            "no            912    1026  CGA 80-col      -4.7\n");
+
+  Outcome csv = with("--csv");
+  EXPECT_EQ(csv.status, REPORT_OK);
+  EXPECT_EQ(csv.out.substr(0, csv.out.find("\r\n")),
+            "file,mode,line kHz,line \xC2\xB1ppm,frame Hz,frame \xC2\xB1ppm,char MHz,char \xC2\xB1ppm,chars,lines,"
+            "scan,dots/8,dots/9,verdict,standard,distance,char ppm,also fits,pixel clocks");
+  EXPECT_NE(csv.out.find("sim-cga-auto-uncertainty.txt,,15.699761,1.7,59.922721,1.1,1.789764,15.8,114,262,"),
+            std::string::npos) << csv.out;
+  EXPECT_NE(csv.out.find("sim-vga-io-8000-auto.txt,,,,70.086857,0.2,,,,,"), std::string::npos) << csv.out;
+  EXPECT_NE(csv.out.find("dosbox-cga-auto.txt,,15.699765,,59.922655,,2.163691,,137.82,"), std::string::npos)
+      << csv.out;
+
+  Outcome json = with("--json");
+  EXPECT_NE(json.out.find("\"line_khz\": 15.699761, \"line_uncertainty_ppm\": 1.7, \"frame_hz\": 59.922721, "
+                          "\"frame_uncertainty_ppm\": 1.1, \"char_mhz\": 1.789764, \"char_uncertainty_ppm\": 15.8,"),
+            std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"line_khz\": null, \"line_uncertainty_ppm\": null, \"frame_hz\": 70.086857, "
+                          "\"frame_uncertainty_ppm\": 0.2,"),
+            std::string::npos) << json.out;
+
+  Outcome markdown = with("--markdown");
+  EXPECT_NE(markdown.out.find("| - | 15.699761 | 1.7 | 59.922721 | 1.1 | 1.789764 | 15.8 | 114 |"), std::string::npos)
+      << markdown.out;
+  EXPECT_NE(markdown.out.find("| - | 15.699765 | - | 59.922655 | - | 2.163691 | - | 137.82 |"), std::string::npos)
+      << markdown.out;
+}
+
+TEST(report_main, compare_says_whether_a_difference_lies_outside_three_combined_sigmas) {
+  // A's line rate stated to 3.0 ppm, B's to 4.0: 5.0 ppm combined, 15 ppm at 3 sigma.
+  const std::string a = "Horizontal frequency:  31.468800 kHz\nUncertainty (1 sigma): line 3.0 ppm, frame -, object -.\n";
+  auto b = [](const char* khz, const char* sigma) {
+    return concat("Horizontal frequency:  ", khz, " kHz\nUncertainty (1 sigma): line ", sigma, ", frame -, object -.\n");
+  };
+  struct Case {
+    const char* what;
+    std::string a, b;
+    std::string want;  // the row's beginning: mode, A, B, ppm, combined, verdict
+  };
+  for (const Case& c : {
+           Case{"14 ppm apart: 2.8 sigma", a, b("31.469241", "4.0 ppm"), ",31.468800,31.469241,+14.0,5.0,within,"},
+           Case{"16 ppm apart: 3.2 sigma", a, b("31.469304", "4.0 ppm"), ",31.468800,31.469304,+16.0,5.0,outside,"},
+           Case{"16 ppm below", a, b("31.468296", "4.0 ppm"), ",31.468800,31.468296,-16.0,5.0,outside,"},
+           Case{"the same", a, b("31.468800", "0.0 ppm"), ",31.468800,31.468800,+0.0,3.0,within,"},
+           Case{"B's uncertainty unknown", a, b("31.469304", "-"), ",31.468800,31.469304,+16.0,,,"},
+           Case{"B from before the line", a, "Horizontal frequency:  31.469304 kHz\n", ",31.468800,31.469304,+16.0,,,"},
+           Case{"B without the figure", a, "Vertikal   frequency:  70.086857  Hz\n"
+                "Uncertainty (1 sigma): line 4.0 ppm, frame 3.2 ppm, object -.\n", ",31.468800,,,5.0,,"},
+       }) {
+    const std::string file_a = written("a.txt", c.a);
+    const std::string file_b = written("b.txt", c.b);
+    Outcome o = run({"--csv", "--compare", file_a, file_b});
+    EXPECT_EQ(o.status, REPORT_OK) << c.what << o.err;
+    std::string row = o.out.substr(o.out.find("\r\n") + 2);
+    EXPECT_EQ(row.substr(0, c.want.size()), c.want) << c.what;
+  }
+}
+
+TEST(report_main, compare_of_real_sweeps_with_uncertainties) {
+  // The simulated VGA, once from before the uncertainty line and once now:
+  // no verdict where A states none. Against itself: every figure within.
+  Outcome old_new = run({"--csv", "--compare", fixture_path("sim-vga-sweep.txt"),
+                         fixture_path("sim-vga-sweep-uncertainty.txt")});
+  EXPECT_NE(old_new.out.find("\r\n03,31.468912,31.468899,-0.4,,,70.086583,70.086933,+5.0,,,"), std::string::npos)
+      << old_new.out;
+  Outcome same = run({"--compare", fixture_path("sim-vga-sweep-uncertainty.txt"),
+                      fixture_path("sim-vga-sweep-uncertainty.txt")});
+  EXPECT_EQ(same.out.find("  outside"), std::string::npos) << "no cell says outside";
+  EXPECT_NE(same.out.find("\n03     31.468899   31.468899      +0.0        4.7  within "), std::string::npos)
+      << same.out;
+  EXPECT_NE(same.out.find("\n\xC2\xB1ppm: sqrt(uA^2 + uB^2), the two stated uncertainties (1 sigma) combined; "
+                          "3\xCF\x83: outside when |B - A| / A exceeds 3 times that\n"),
+            std::string::npos) << same.out;
+  Outcome json = run({"--json", "--compare", fixture_path("sim-cga-auto-uncertainty.txt"),
+                      fixture_path("sim-hercules-auto-uncertainty.txt")});
+  // CGA against Hercules: 1.7 and 1.8 ppm on the line rate, 1.1 and 0.8 on
+  // the frame rate, 15.8 and 10.6 on the character clock.
+  EXPECT_NE(json.out.find("\"line_ppm\": 155469.2, \"line_uncertainty_ppm\": 2.5, \"line_3_sigma\": \"outside\", "
+                          "\"frame_hz_a\": 59.922721, \"frame_hz_b\": 49.028583, \"frame_ppm\": -181803.1, "
+                          "\"frame_uncertainty_ppm\": 1.4, \"frame_3_sigma\": \"outside\", \"char_mhz_a\": 1.789764, "
+                          "\"char_mhz_b\": 1.777774, \"char_ppm\": -6699.2, \"char_uncertainty_ppm\": 19.0, "
+                          "\"char_3_sigma\": \"outside\""),
+            std::string::npos) << json.out;
+}
+
 TEST(report_main, input_that_is_not_a_result_file_ends_with_1_and_prints_nothing) {
   // The first file is good: nothing of it may be printed either.
   Outcome o = run({fixture_path("sim-cga-sweep.txt"), "-"}, "Videomode 03\nHello\n");
@@ -105,13 +216,6 @@ TEST(report_main, the_catalogue_lists_every_standard_with_its_facts) {
 
 namespace {
 
-std::string written(const std::string& name, const std::string& bytes) {
-  std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "report_hostile";
-  std::filesystem::create_directories(dir);
-  std::string path = (dir / name).string();
-  std::ofstream(path, std::ios::binary) << bytes;
-  return path;
-}
 
 bool every_byte_ascii(const std::string& s) {
   for (unsigned char c : s) {

@@ -1,7 +1,10 @@
 // Real result files: sweeps "0 14" of the simulated PC (rastimer-sim
 // --adapter X -- 0 14), RASTIMER.COM in DOSBox 0.74 (the dosbox_tests cases,
 // their drive C: kept) and in QEMU with SeaBIOS (tools/qemu/run-com.sh
-// --args "0 14" --stdout file). Each with the timing it truly has.
+// --args "0 14" --stdout file). Each with the timing it truly has. The
+// "-uncertainty" files and sim-vga-io-8000-auto.txt come from the program
+// that ends each run with its uncertainty line (rastimer-sim -- 0 14,
+// --adapter cga auto, --adapter hercules auto, --io-ns 8000 auto).
 #include <gtest/gtest.h>
 
 #include <map>
@@ -72,6 +75,14 @@ const std::vector<FixtureCase> CASES = {
      {{0x03, Verdict::no_match, "DMT 640x480@75"},
       {0x04, Verdict::match, "VGA/MCGA 400-line 40-col"},
       {0x12, Verdict::match, "VGA 480 (DMT 640x480@60)"}}},
+    {"sim-vga-sweep-uncertainty.txt", 15,
+     {{0x03, Verdict::match, "VGA text"},
+      {0x07, Verdict::not_measured, ""},
+      {0x11, Verdict::match, "VGA 480 (DMT 640x480@60)"}}},
+    {"sim-cga-auto-uncertainty.txt", 1, {{std::nullopt, Verdict::match, "CGA 80-col"}}},
+    {"sim-hercules-auto-uncertainty.txt", 1, {{std::nullopt, Verdict::match, "Hercules text"}}},
+    // An 8 us port read misses the VGA's line pulses: the frame rate alone.
+    {"sim-vga-io-8000-auto.txt", 1, {{std::nullopt, Verdict::not_measured, ""}}},
 };
 
 }  // namespace

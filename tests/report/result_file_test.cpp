@@ -121,6 +121,95 @@ TEST(parse_result_file, pixel_lines_repeat_and_runs_without_a_mode_follow_each_o
   EXPECT_FALSE(runs[1].mode);
 }
 
+TEST(parse_result_file, reads_the_uncertainty_line_that_ends_a_run) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    size_t runs;
+    std::optional<std::string> line, frame, object;  // of the last run; empty for "-"
+  };
+  const std::string u = "Uncertainty (1 sigma): ";
+  for (const Case& c : {
+           Case{"every figure", ONE_RUN + u + "line 0.4 ppm, frame 1.2 ppm, object 9.1 ppm.\n", 1, "0.4",
+                "1.2", "9.1"},
+           Case{"the frame phase failed", "Horizontal frequency:  31.468865 kHz\n" + u +
+                "line 3.3 ppm, frame -, object -.\n", 1, "3.3", std::nullopt, std::nullopt},
+           // The line pulses were missed: the frame rate alone, then the line.
+           Case{"a run of the frame rate only", "Vertikal   frequency:  70.086857  Hz\n" + u +
+                "line -, frame 6.3 ppm, object -.\n", 1, std::nullopt, "6.3", std::nullopt},
+           Case{"two runs, the second of the frame rate only",
+                ONE_RUN + u + "line 0.4 ppm, frame 1.2 ppm, object 9.1 ppm.\n" +
+                "Vertikal   frequency:  70.086857  Hz\n" + u + "line -, frame 0.0 ppm, object -.\n", 2,
+                std::nullopt, "0.0", std::nullopt},
+           Case{"after a pixel line, wide figures", "Videomode 12\nHorizontal frequency:  31.468865 kHz\n"
+                "Object     frequency:   3.146840 MHz\nPixel      frequency:  25.174720 MHz (8 Pixel/Object)\n" +
+                u + "line 12.5 ppm, frame -, object 999.9 ppm.\n", 1, "12.5", std::nullopt, "999.9"},
+       }) {
+    std::vector<RunResult> runs = parse_result_file("f", with_crlf(c.bytes));
+    ASSERT_EQ(runs.size(), c.runs) << c.what;
+    ASSERT_TRUE(runs.back().uncertainty) << c.what;
+    const Uncertainty& got = *runs.back().uncertainty;
+    auto text = [](const std::optional<Printed>& p) { return p ? std::optional<std::string>(p->text) : std::nullopt; };
+    EXPECT_EQ(text(got.line_ppm), c.line) << c.what;
+    EXPECT_EQ(text(got.frame_ppm), c.frame) << c.what;
+    EXPECT_EQ(text(got.object_ppm), c.object) << c.what;
+  }
+  // The program's own files, a sweep and a run whose line pulses were missed.
+  std::vector<RunResult> sweep = fixture_runs("sim-vga-sweep-uncertainty.txt");
+  ASSERT_EQ(sweep.size(), 15u);
+  EXPECT_DOUBLE_EQ(sweep[3].uncertainty->object_ppm->value, 27.3);
+  EXPECT_FALSE(sweep[7].uncertainty) << "mode 7 printed nothing";
+  std::vector<RunResult> frame_only = fixture_runs("sim-vga-io-8000-auto.txt");
+  ASSERT_EQ(frame_only.size(), 1u);
+  EXPECT_FALSE(frame_only[0].line_khz);
+  EXPECT_EQ(frame_only[0].frame_hz->text, "70.086857");
+  EXPECT_FALSE(frame_only[0].uncertainty->line_ppm);
+  EXPECT_EQ(frame_only[0].uncertainty->frame_ppm->text, "0.2");
+  // Files from before the line: no uncertainty.
+  for (const RunResult& r : fixture_runs("sim-cga-sweep.txt")) EXPECT_FALSE(r.uncertainty);
+}
+
+TEST(parse_result_file, an_uncertainty_line_in_any_other_form_is_not_a_result_line) {
+  for (const char* figures : {
+           "line 0.40 ppm, frame 1.2 ppm, object 9.1 ppm.",  // two decimals
+           "line 0 ppm, frame 1.2 ppm, object 9.1 ppm.",     // none
+           "line .4 ppm, frame 1.2 ppm, object 9.1 ppm.",
+           "line 00.4 ppm, frame 1.2 ppm, object 9.1 ppm.",
+           "line -0.4 ppm, frame 1.2 ppm, object 9.1 ppm.",  // a standard error has no sign
+           "line +0.4 ppm, frame 1.2 ppm, object 9.1 ppm.",
+           "line inf ppm, frame 1.2 ppm, object 9.1 ppm.",
+           "line nan ppm, frame 1.2 ppm, object 9.1 ppm.",
+           "line  0.4 ppm, frame 1.2 ppm, object 9.1 ppm.",
+           "line 0.4ppm, frame 1.2 ppm, object 9.1 ppm.",
+           "line 0.4 ppm, frame 1.2 ppm, object 9.1 ppm",     // no full stop
+           "line 0.4 ppm, frame 1.2 ppm, object 9.1 ppm. ",
+           "line 0.4 ppm, frame 1.2 ppm.",                    // a figure short
+           "line 0.4 ppm, frame 1.2 ppm, object 9.1 ppm, pixel 1.0 ppm.",
+           "frame 1.2 ppm, line 0.4 ppm, object 9.1 ppm.",    // out of order
+           "line 0.4 ppm,frame 1.2 ppm, object 9.1 ppm.",
+           "line --, frame -, object -.",
+           "line - ppm, frame -, object -.",
+           "line 0.4 %, frame -, object -.",
+           "line 0.4 ppb, frame -, object -.",
+           "line 1234567890123456.0 ppm, frame -, object -.",
+           "",
+       }) {
+    std::string line = std::string("Uncertainty (1 sigma): ") + figures;
+    try {
+      parse_result_file("f", ONE_RUN + line + "\n");
+      ADD_FAILURE() << line << ": accepted";
+    } catch (const ResultFileError& e) {
+      EXPECT_EQ(e.line, 6u) << line;
+      EXPECT_NE(std::string(e.what()).find("not a result line"), std::string::npos) << line << ": " << e.what();
+    }
+  }
+  for (const char* line : {"Uncertainty (2 sigma): line 0.4 ppm, frame 1.2 ppm, object 9.1 ppm.",
+                           "uncertainty (1 sigma): line 0.4 ppm, frame 1.2 ppm, object 9.1 ppm.",
+                           "Uncertainty (1 sigma):line 0.4 ppm, frame 1.2 ppm, object 9.1 ppm."}) {
+    EXPECT_THROW(parse_result_file("f", ONE_RUN + line + "\n"), ResultFileError) << line;
+  }
+}
+
 TEST(parse_result_file, input_that_is_not_a_result_file_names_its_line) {
   struct Case {
     const char* what;
@@ -154,6 +243,17 @@ TEST(parse_result_file, input_that_is_not_a_result_file_names_its_line) {
                 "not a result line: \"\\xEF\\xBB\\xBFScan"},
            Case{"a lone half sign", first + "Horizontal frequency:  31.468865 kHz\nObjects per line \xAB.\n", 3,
                 "not a result line"},
+           // A vertical line begins a run only with its uncertainty line after it.
+           Case{"a vertical line after a run", first + ONE_RUN + "Vertikal   frequency:  70.086523  Hz\n"
+                "Scan lines 449 non interlaced.\n", 7, "out of its run's order"},
+           Case{"a vertical line after an uncertainty line, at the end",
+                first + ONE_RUN + "Uncertainty (1 sigma): line 0.4 ppm, frame 1.2 ppm, object 9.1 ppm.\n"
+                "Vertikal   frequency:  70.086523  Hz\n", 8, "out of its run's order"},
+           Case{"a line after the uncertainty line",
+                first + ONE_RUN + "Uncertainty (1 sigma): line 0.4 ppm, frame 1.2 ppm, object 9.1 ppm.\n"
+                "Scan lines 449 non interlaced.\n", 8, "out of its run's order"},
+           Case{"an uncertainty line first", "Uncertainty (1 sigma): line -, frame 6.3 ppm, object -.\n", 1,
+                "begins with"},
        }) {
     try {
       parse_result_file("SWEEP.TXT", c.bytes);

@@ -106,6 +106,42 @@ std::optional<double> difference_ppm(const std::optional<Printed>& a, const std:
   return (b->value / a->value - 1) * PPM;
 }
 
+// The uncertainties a run states; none for a run without the line.
+Uncertainty stated(const RunResult& run) { return run.uncertainty ? *run.uncertainty : Uncertainty{}; }
+
+// Files written before the program stated uncertainties keep their tables
+// as they were: the uncertainty columns appear once any run has the line.
+bool any_uncertainty(const std::vector<RunResult>& runs) {
+  for (const RunResult& r : runs) {
+    if (r.uncertainty) return true;
+  }
+  return false;
+}
+
+// A difference between A and B counts as real when it lies outside this
+// many times the two uncertainties combined. The program states 1-sigma
+// standard errors; for normal errors a difference beyond 3 sigma comes by
+// chance 0.27 % of the time, once in 370 figures: a sweep of 15 modes (45
+// figures) shows a false one about once in eight sweeps, where 2 sigma
+// (4.6 %) would mark two in nearly every sweep. The stated figures are
+// themselves estimated from the spread of the spans, which 3 leaves room for.
+constexpr double SIGMAS_APART = 3;
+
+// sqrt(uA^2 + uB^2), in ppm, when both are stated.
+std::optional<double> combined_ppm(const std::optional<Printed>& ua, const std::optional<Printed>& ub) {
+  if (!ua || !ub) return std::nullopt;
+  return std::hypot(ua->value, ub->value);
+}
+
+Cell combined_cell(std::optional<double> ppm) { return ppm ? number_cell(decimal(*ppm, 1)) : missing_cell(); }
+
+// "outside" when |B - A| / A exceeds SIGMAS_APART combined uncertainties,
+// "within" when not; missing when a difference or an uncertainty is.
+Cell apart_cell(std::optional<double> difference, std::optional<double> combined) {
+  if (!difference || !combined) return missing_cell();
+  return text_cell(std::fabs(*difference) > SIGMAS_APART * *combined ? "outside" : "within");
+}
+
 std::string lines_text(const LinesPerFrame& lines) {
   std::string count = std::to_string(lines.count);
   switch (lines.form) {
@@ -121,12 +157,16 @@ Table report_table(const std::vector<RunResult>& runs, const std::vector<Standar
                    bool with_file) {
   Table t;
   t.json_name = "runs";
+  bool u = any_uncertainty(runs);
   t.columns = {
       {"file", "file", false, with_file, with_file},
       {"mode", "mode", false, true, true},
       {"line kHz", "line_khz", true, true, true},
+      {"line \xC2\xB1ppm", "line_uncertainty_ppm", true, u, u},
       {"frame Hz", "frame_hz", true, true, true},
+      {"frame \xC2\xB1ppm", "frame_uncertainty_ppm", true, u, u},
       {"char MHz", "char_mhz", true, true, true},
+      {"char \xC2\xB1ppm", "char_uncertainty_ppm", true, u, u},
       {"chars", "chars_per_line", true, true, true},
       {"lines", "lines_per_frame", true, true, true},
       {"interlace", "interlace", false, true, false},
@@ -181,8 +221,11 @@ Table report_table(const std::vector<RunResult>& runs, const std::vector<Standar
         text_cell(printable_name(run.file)),
         run.mode ? text_cell(mode_text(run)) : missing_cell(),
         printed_cell(run.line_khz),
+        printed_cell(stated(run).line_ppm),
         printed_cell(run.frame_hz),
+        printed_cell(stated(run).frame_ppm),
         printed_cell(run.object_mhz),
+        printed_cell(stated(run).object_ppm),
         run.chars ? number_cell(run.chars->text) : missing_cell(),
         run.lines ? number_cell(std::to_string(run.lines->count)) : missing_cell(),
         run.lines ? text_cell(interlace_text(run.lines->form)) : missing_cell(),
@@ -205,17 +248,24 @@ Table compare_table(const std::vector<RunResult>& a, const std::vector<RunResult
                     const std::string& name_a, const std::string& name_b) {
   Table t;
   t.json_name = "modes";
+  bool u = any_uncertainty(a) || any_uncertainty(b);
   t.columns = {
       {"mode", "mode", false, true, true},
       {"line kHz A", "line_khz_a", true, true, true},
       {"line kHz B", "line_khz_b", true, true, true},
       {"line ppm", "line_ppm", true, true, true},
+      {"line \xC2\xB1ppm", "line_uncertainty_ppm", true, u, u},
+      {"line 3\xCF\x83", "line_3_sigma", false, u, u},
       {"frame Hz A", "frame_hz_a", true, true, true},
       {"frame Hz B", "frame_hz_b", true, true, true},
       {"frame ppm", "frame_ppm", true, true, true},
+      {"frame \xC2\xB1ppm", "frame_uncertainty_ppm", true, u, u},
+      {"frame 3\xCF\x83", "frame_3_sigma", false, u, u},
       {"char MHz A", "char_mhz_a", true, true, true},
       {"char MHz B", "char_mhz_b", true, true, true},
       {"char ppm", "char_ppm", true, true, true},
+      {"char \xC2\xB1ppm", "char_uncertainty_ppm", true, u, u},
+      {"char 3\xCF\x83", "char_3_sigma", false, u, u},
       {"chars A", "chars_per_line_a", true, true, true},
       {"chars B", "chars_per_line_b", true, true, true},
       {"lines A", "lines_per_frame_a", true, true, true},
@@ -249,18 +299,31 @@ Table compare_table(const std::vector<RunResult>& a, const std::vector<RunResult
       return r.lines->form == ScanForm::non_interlaced ? number_cell(lines_text(*r.lines))
                                                        : text_cell(lines_text(*r.lines));
     };
-    t.rows.push_back({
-        ra.mode ? text_cell(mode_text(ra)) : missing_cell(),
-        printed_cell(ra.line_khz), printed_cell(rb.line_khz),
-        ppm_cell(difference_ppm(ra.line_khz, rb.line_khz)),
-        printed_cell(ra.frame_hz), printed_cell(rb.frame_hz),
-        ppm_cell(difference_ppm(ra.frame_hz, rb.frame_hz)),
-        printed_cell(ra.object_mhz), printed_cell(rb.object_mhz),
-        ppm_cell(difference_ppm(ra.object_mhz, rb.object_mhz)),
-        chars(ra), chars(rb), lines(ra), lines(rb),
-    });
+    std::vector<Cell> row = {ra.mode ? text_cell(mode_text(ra)) : missing_cell()};
+    // A figure of A and of B, their uncertainties beside.
+    using Figure = std::optional<Printed>;
+    auto figure = [&](const Figure& va, const Figure& vb, const Figure& ua, const Figure& ub) {
+      std::optional<double> difference = difference_ppm(va, vb);
+      std::optional<double> combined = combined_ppm(ua, ub);
+      for (Cell c : {printed_cell(va), printed_cell(vb), ppm_cell(difference), combined_cell(combined),
+                     apart_cell(difference, combined)}) {
+        row.push_back(c);
+      }
+    };
+    Uncertainty ua = stated(ra);
+    Uncertainty ub = stated(rb);
+    figure(ra.line_khz, rb.line_khz, ua.line_ppm, ub.line_ppm);
+    figure(ra.frame_hz, rb.frame_hz, ua.frame_ppm, ub.frame_ppm);
+    figure(ra.object_mhz, rb.object_mhz, ua.object_ppm, ub.object_ppm);
+    for (Cell c : {chars(ra), chars(rb), lines(ra), lines(rb)}) row.push_back(c);
+    t.rows.push_back(row);
   }
   t.notes.push_back(concat("A: ", printable_name(name_a), "; B: ", printable_name(name_b), "; ppm: (B - A) / A"));
+  if (u) {
+    t.notes.push_back(concat("\xC2\xB1ppm: sqrt(uA^2 + uB^2), the two stated uncertainties (1 sigma) combined; "
+                             "3\xCF\x83: outside when |B - A| / A exceeds ", decimal(SIGMAS_APART, 0),
+                             " times that"));
+  }
   std::string only_a = only(in_a, in_b);
   std::string only_b = only(in_b, in_a);
   if (!only_a.empty()) t.notes.push_back(concat("only in A:", only_a));

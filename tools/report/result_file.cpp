@@ -10,7 +10,7 @@
 namespace {
 
 // The result lines in the order a run writes them; a pixel line may repeat.
-enum class Kind { videomode, horizontal, vertical, object, pixel, objects_per_line, scan_lines };
+enum class Kind { videomode, horizontal, vertical, object, pixel, objects_per_line, scan_lines, uncertainty };
 
 constexpr char DOS_END_OF_FILE = 0x1A;       // COPY /A ends a text file with it
 constexpr char HALF_CP437 = '\xAB';          // the program's one-half sign
@@ -119,6 +119,11 @@ class Reader {
   explicit Reader(std::string file) : file_(std::move(file)) {}
 
   void take(const std::string& line, unsigned number) {
+    // A run begun by its vertical line holds only the frame rate: its
+    // uncertainty line must follow at once, or that vertical line was out
+    // of place.
+    if (frame_only_ && !uncertainty_line(line)) refuse_frame_only();
+    frame_only_.reset();
     number_ = number;
     if (starts_with(line, "Videomode ")) {
       std::string digits = line.substr(10);
@@ -143,12 +148,17 @@ class Reader {
       place(Kind::objects_per_line).chars = *chars;
     } else if (auto lines = scan_line(line)) {
       place(Kind::scan_lines).lines = *lines;
+    } else if (auto uncertainty = uncertainty_line(line)) {
+      place(Kind::uncertainty).uncertainty = *uncertainty;
     } else {
       fail(why_not_a_result_line(line));
     }
   }
 
-  std::vector<RunResult> runs() && { return std::move(runs_); }
+  std::vector<RunResult> runs() && {
+    if (frame_only_) refuse_frame_only();
+    return std::move(runs_);
+  }
 
   [[noreturn]] void fail(const std::string& what) const { throw ResultFileError(file_, number_, what); }
 
@@ -193,6 +203,44 @@ class Reader {
     return std::nullopt;
   }
 
+  // "%.1f" of a standard error: digits, a point and one decimal, never a
+  // sign (the program prints "-" for a figure it has none for).
+  static std::optional<Printed> ppm_number(const std::string& s) {
+    auto v = parse_field(s, 0, 1);
+    if (!v || v->text[0] == '-' || !std::isfinite(v->value)) return std::nullopt;
+    return v;
+  }
+
+  // "NAME X ppm" or "NAME -"; *figure stays empty for the latter.
+  static bool ppm_part(const std::string& part, const std::string& name, std::optional<Printed>* figure) {
+    if (!starts_with(part, name + " ")) return false;
+    std::string rest = part.substr(name.size() + 1);
+    if (rest == "-") return true;
+    if (!ends_with(rest, " ppm")) return false;
+    *figure = ppm_number(rest.substr(0, rest.size() - 4));
+    return figure->has_value();
+  }
+
+  // "Uncertainty (1 sigma): line 0.4 ppm, frame 1.2 ppm, object 9.1 ppm."
+  // in exactly that form, each figure "X ppm" or "-".
+  static std::optional<Uncertainty> uncertainty_line(const std::string& line) {
+    const std::string before = "Uncertainty (1 sigma): ";
+    if (!starts_with(line, before) || !ends_with(line, ".") || line.size() < before.size() + 1) {
+      return std::nullopt;
+    }
+    std::string body = line.substr(before.size(), line.size() - before.size() - 1);
+    size_t first = body.find(", ");
+    size_t second = first == std::string::npos ? first : body.find(", ", first + 2);
+    if (second == std::string::npos) return std::nullopt;
+    Uncertainty u;
+    if (!ppm_part(body.substr(0, first), "line", &u.line_ppm) ||
+        !ppm_part(body.substr(first + 2, second - first - 2), "frame", &u.frame_ppm) ||
+        !ppm_part(body.substr(second + 2), "object", &u.object_ppm)) {
+      return std::nullopt;
+    }
+    return u;
+  }
+
   static std::optional<LinesPerFrame> scan_line(const std::string& line) {
     const std::string before = "Scan lines ";
     if (!starts_with(line, before)) return std::nullopt;
@@ -222,12 +270,18 @@ class Reader {
   // The run a line of this kind belongs to: the current one while the lines
   // keep their order; a new one (of the current mode, unnamed) where a
   // horizontal line follows a complete or broken-off run.
+  // A vertical line may begin a run too, one whose line phase gave no
+  // figure, when its uncertainty line follows; take() holds it to that.
   RunResult& place(Kind kind) {
     bool in_order = !runs_.empty() && (kind > last_ || (kind == Kind::pixel && last_ == Kind::pixel));
     if (!in_order) {
-      if (kind != Kind::horizontal) {
-        fail(runs_.empty() ? "a result file begins with a \"Videomode\" or a \"Horizontal frequency\" line"
-                           : "a result line out of its run's order");
+      std::string why = runs_.empty()
+                            ? "a result file begins with a \"Videomode\" or a \"Horizontal frequency\" line"
+                            : "a result line out of its run's order";
+      if (kind == Kind::vertical) {
+        frame_only_ = FrameOnly{number_, why};
+      } else if (kind != Kind::horizontal) {
+        fail(why);
       }
       start_run(number_);
     }
@@ -235,7 +289,19 @@ class Reader {
     return runs_.back();
   }
 
+  // The vertical line that began a run, and what is wrong with it unless
+  // the uncertainty line follows.
+  struct FrameOnly {
+    unsigned line;
+    std::string why;
+  };
+
+  [[noreturn]] void refuse_frame_only() const {
+    throw ResultFileError(file_, frame_only_->line, frame_only_->why);
+  }
+
   std::string file_;
+  std::optional<FrameOnly> frame_only_;
   unsigned number_ = 0;
   Kind last_ = Kind::videomode;
   std::vector<RunResult> runs_;

@@ -1,7 +1,8 @@
 // Reading RASTIMER's result files: its standard output, redirected, of one
 // run or of a sweep. Lines end in LF or CR LF; the half-character line holds
 // the byte 0xAB (code page 437's one-half sign). A value whose line is
-// missing was not measured and stays empty.
+// missing was not measured and stays empty. The program's newer runs end
+// with an "Uncertainty (1 sigma):" line; a file without it reads as before.
 #pragma once
 
 #include <optional>
@@ -34,6 +35,14 @@ struct PixelClock {
   Printed mhz;
 };
 
+// The standard error of each figure, in ppm, as the run's last line states
+// it ("line 0.4 ppm" or "line -"): empty for a figure it gave none for.
+struct Uncertainty {
+  std::optional<Printed> line_ppm;
+  std::optional<Printed> frame_ppm;
+  std::optional<Printed> object_ppm;
+};
+
 struct RunResult {
   std::string file;
   unsigned first_line;        // where the run begins in its file
@@ -44,6 +53,7 @@ struct RunResult {
   std::vector<PixelClock> pixel_clocks;
   std::optional<CharsPerLine> chars;
   std::optional<LinesPerFrame> lines;
+  std::optional<Uncertainty> uncertainty;  // empty for a run without the line
 };
 
 // Input that is not a result file: the file, the line (0 for the whole file)
