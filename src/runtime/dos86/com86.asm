@@ -28,8 +28,8 @@
 ;   status 4, if DOS gave less memory than the image, BSS and a stack of at
 ;   least 4 KiB need).
 ; - Symbols: the IR's own names (C++ mangled names as clang's msp430 target
-;   makes them, e.g. `_Z7port_inj` for `port_in(uint16_t)`, since
-;   `uint16_t` is `unsigned int` there); the translator prefixes nothing.
+;   makes them, e.g. `_Z7port_int` for `port_in(uint16_t)`: see below); the
+;   translator prefixes nothing.
 ;   Local labels of a function are NASM local labels (`.name`). Names with
 ;   characters NASM does not take are rewritten by one documented rule.
 ; - Calls: arguments pushed right to left; each argument takes its size
