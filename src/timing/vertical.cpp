@@ -27,10 +27,10 @@ bool line_known(double hz_line) { return ext_less(ext_from_u16(0), ext_from_doub
 }
 
 // The frame spans counted: each after the first is compared with its
-// frames times the mean period of those counted before it. The spread is that of the spans of MAX_SPAN_FRAMES frames alone,
-// about the first of them: spans of one length share whatever offset the
-// sampling gives every span alike, which a fit through the origin would
-// take for scatter.
+// frames times the mean period of those counted before it. The spread is
+// that of the spans of MAX_SPAN_FRAMES frames alone, about the first of
+// them: spans of one length share whatever offset the sampling gives every
+// span alike, which a fit through the origin would take for scatter.
 struct FrameSpans {
   uint32_t room;          // ticks a span may be off
   uint32_t coarse_frame;  // one frame, for the first span's rebuild
