@@ -143,7 +143,6 @@ uint8_t Machine::with_status_faults(uint8_t value, uint64_t* valid_until_ps) {
 void Machine::out(uint16_t port, uint8_t value) {
   drop_status_cache();
   if (port == PIT_COMMAND) {
-    if (value == PIT_CH0_LATCH) ++pit_latches_;
     pit_.write_command(value, now_ps_);
   } else if (port == PIT_CHANNEL0) {
     pit_.write_channel0(value, now_ps_);

@@ -118,9 +118,8 @@ class Machine {
   uint8_t bios_crtc_register(uint8_t index) const { return crtc_.as_programmed(index); }
   // Every write to the CRTC data port since power-on, taken or not.
   const std::vector<CrtcWrite>& crtc_writes() const { return crtc_writes_; }
-  // Counter latch commands of channel 0 since power-on: four per span timed.
-  uint64_t pit_latches() const { return pit_latches_; }
-  // CLI instructions since power-on: one per span timed.
+  // CLI instructions since power-on: one per span timed, and one each for
+  // the poll pass and the frame a run times before its first frame span.
   uint64_t interrupt_masks() const { return interrupt_masks_; }
   uint8_t video_mode() const { return mode_; }
   Truth truth() const;
@@ -187,7 +186,6 @@ class Machine {
   std::deque<PendingR0> pending_r0_;  // in time order
   uint64_t next_r0_due_ps_ = NEVER;   // when the first of them reaches the raster
   std::vector<CrtcWrite> crtc_writes_;
-  uint64_t pit_latches_ = 0;
   uint64_t interrupt_masks_ = 0;
   uint64_t stall_ps_;
   uint64_t stall_every_ps_;
