@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "matching.h"
+#include "modeline.h"
 #include "text.h"
 
 namespace {
@@ -118,6 +119,34 @@ bool any_uncertainty(const std::vector<RunResult>& runs) {
   return false;
 }
 
+// The same for the timing columns and the modelines.
+bool any_timing(const std::vector<RunResult>& runs) {
+  for (const RunResult& r : runs) {
+    if (r.timing) return true;
+  }
+  return false;
+}
+
+Cell count_cell(const std::optional<unsigned>& n) { return n ? number_cell(std::to_string(*n)) : missing_cell(); }
+
+Cell polarity_cell(const std::optional<Polarity>& p) {
+  if (!p) return missing_cell();
+  return text_cell(*p == Polarity::negative ? "negative" : "positive");
+}
+
+// A scaler's fields: its "sample rate" is the dots of the whole line.
+std::vector<Cell> timing_cells(const RunResult& run) {
+  Timing t = run.timing ? *run.timing : Timing{};
+  std::optional<std::string> clock = pixel_clock_mhz(run);
+  std::string why_not;
+  std::optional<std::string> line = modeline(run, &why_not);
+  return {count_cell(t.line.total), count_cell(t.line.sync), count_cell(t.line.back), count_cell(t.line.active),
+          count_cell(t.line.front), count_cell(t.frame.total), count_cell(t.frame.sync), count_cell(t.frame.back),
+          count_cell(t.frame.active), count_cell(t.frame.front), polarity_cell(t.hsync), polarity_cell(t.vsync),
+          clock ? number_cell(*clock) : missing_cell(), line ? text_cell(*line) : missing_cell(),
+          line ? missing_cell() : text_cell(why_not)};
+}
+
 // A difference between A and B counts as real when it lies outside this
 // many times the two uncertainties combined. The program states 1-sigma
 // standard errors; for normal errors a difference beyond 3 sigma comes by
@@ -158,6 +187,7 @@ Table report_table(const std::vector<RunResult>& runs, const std::vector<Standar
   Table t;
   t.json_name = "runs";
   bool u = any_uncertainty(runs);
+  bool tm = any_timing(runs);
   t.columns = {
       {"file", "file", false, with_file, with_file},
       {"mode", "mode", false, true, true},
@@ -180,6 +210,21 @@ Table report_table(const std::vector<RunResult>& runs, const std::vector<Standar
       {"char ppm", "char_clock_ppm", true, true, true},
       {"also fits", "also_fits", false, false, true},
       {"pixel clocks", "pixel_clocks", false, false, true},
+      {"h total", "h_total_dots", true, tm, tm},
+      {"h sync", "h_sync_dots", true, tm, tm},
+      {"h back", "h_back_porch_dots", true, tm, tm},
+      {"h active", "h_active_dots", true, tm, tm},
+      {"h front", "h_front_porch_dots", true, false, tm},
+      {"v total", "v_total_lines", true, tm, tm},
+      {"v sync", "v_sync_lines", true, tm, tm},
+      {"v back", "v_back_porch_lines", true, tm, tm},
+      {"v active", "v_active_lines", true, tm, tm},
+      {"v front", "v_front_porch_lines", true, false, tm},
+      {"hsync", "hsync_polarity", false, tm, tm},
+      {"vsync", "vsync_polarity", false, tm, tm},
+      {"pixel MHz", "pixel_clock_mhz", true, tm, tm},
+      {"modeline", "modeline", false, false, tm},
+      {"no modeline", "no_modeline", false, false, tm},
   };
   // Footnotes for rows that several standards fit, one for each set of them.
   std::map<std::string, std::string> footnote_of;
@@ -240,6 +285,15 @@ Table report_table(const std::vector<RunResult>& runs, const std::vector<Standar
         list_cell(also),
         list_cell(pixels),
     });
+    std::vector<Cell> timing = timing_cells(run);
+    t.rows.back().insert(t.rows.back().end(), timing.begin(), timing.end());
+    if (tm) {
+      std::string why_not;
+      std::optional<std::string> line = modeline(run, &why_not);
+      std::string which = run.mode ? concat("mode ", mode_text(run)) : "current mode";
+      if (with_file) which = concat(printable_name(run.file), " ", which);
+      t.footer.push_back(concat(which, ": ", line ? *line : concat("no modeline: ", why_not)));
+    }
   }
   return t;
 }

@@ -7,10 +7,13 @@
 #include <cstdlib>
 #include <limits>
 
+#include "timing_line.h"
+
 namespace {
 
 // The result lines in the order a run writes them; a pixel line may repeat.
-enum class Kind { videomode, horizontal, vertical, object, pixel, objects_per_line, scan_lines, uncertainty };
+// The timing line follows the geometry, before or after the uncertainty line.
+enum class Kind { videomode, horizontal, vertical, object, pixel, objects_per_line, scan_lines, timing, uncertainty };
 
 constexpr char DOS_END_OF_FILE = 0x1A;       // COPY /A ends a text file with it
 constexpr char HALF_CP437 = '\xAB';          // the program's one-half sign
@@ -150,6 +153,9 @@ class Reader {
       place(Kind::scan_lines).lines = *lines;
     } else if (auto uncertainty = uncertainty_line(line)) {
       place(Kind::uncertainty).uncertainty = *uncertainty;
+    } else if (std::string why; auto timing = parse_timing_line(line, &why)) {
+      if (!why.empty()) fail(why);
+      place(Kind::timing).timing = *timing;
     } else {
       fail(why_not_a_result_line(line));
     }
@@ -274,6 +280,14 @@ class Reader {
   // figure, when its uncertainty line follows; take() holds it to that.
   RunResult& place(Kind kind) {
     bool in_order = !runs_.empty() && (kind > last_ || (kind == Kind::pixel && last_ == Kind::pixel));
+    // The timing line comes after the geometry line, the uncertainty line
+    // between them or not; each of the two once.
+    if (in_order && kind == Kind::uncertainty && runs_.back().uncertainty) in_order = false;
+    if (!runs_.empty() && kind == Kind::timing && last_ == Kind::uncertainty && runs_.back().lines &&
+        !runs_.back().timing) {
+      in_order = true;
+    }
+    if (kind == Kind::timing && last_ < Kind::scan_lines) in_order = false;
     if (!in_order) {
       std::string why = runs_.empty()
                             ? "a result file begins with a \"Videomode\" or a \"Horizontal frequency\" line"

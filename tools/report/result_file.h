@@ -2,13 +2,16 @@
 // run or of a sweep. Lines end in LF or CR LF; the half-character line holds
 // the byte 0xAB (code page 437's one-half sign). A value whose line is
 // missing was not measured and stays empty. The program's newer runs end
-// with an "Uncertainty (1 sigma):" line; a file without it reads as before.
+// with an "Uncertainty (1 sigma):" line and, after its geometry, a
+// "Timing:" line; a file without them reads as before.
 #pragma once
 
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "timing_line.h"
 
 // A number as the program printed it, and its value.
 struct Printed {
@@ -54,6 +57,7 @@ struct RunResult {
   std::optional<CharsPerLine> chars;
   std::optional<LinesPerFrame> lines;
   std::optional<Uncertainty> uncertainty;  // empty for a run without the line
+  std::optional<Timing> timing;            // empty for a run without the line
 };
 
 // Input that is not a result file: the file, the line (0 for the whole file)

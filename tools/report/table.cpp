@@ -141,6 +141,7 @@ std::string render_text(const Table& t) {
   std::string out = line([&](size_t c) { return t.columns[c].header; });
   for (const auto& row : t.rows) out += line([&](size_t c) { return shown(row[c]); });
   for (const std::string& note : t.notes) out += note + "\n";
+  for (const std::string& below : t.footer) out += below + "\n";
   return out;
 }
 
@@ -163,6 +164,7 @@ std::string render_markdown(const Table& t) {
   }
   // Each note a paragraph of its own.
   for (const std::string& note : t.notes) out += concat("\n", note, "\n");
+  for (const std::string& below : t.footer) out += concat("\n", below, "\n");
   return out;
 }
 

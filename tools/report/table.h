@@ -29,6 +29,9 @@ struct Table {
   std::vector<Column> columns;
   std::vector<std::vector<Cell>> rows;
   std::vector<std::string> notes;  // lines after the text and Markdown tables
+  // Lines after the notes of the text and Markdown tables only: what CSV
+  // and JSON hold in columns of their own.
+  std::vector<std::string> footer;
   std::string json_name;           // the JSON member that holds the rows
 };
 

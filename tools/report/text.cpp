@@ -40,3 +40,27 @@ std::string printable_name(const std::string& name) {
   }
   return out;
 }
+
+std::optional<uint64_t> scaled_decimal(const std::string& text, int decimals) {
+  uint64_t units = 0;
+  int after_point = -1;  // no point yet
+  size_t digits = 0;
+  for (char c : text) {
+    if (c == '.' && after_point < 0 && digits > 0) {
+      after_point = 0;
+      continue;
+    }
+    if (c < '0' || c > '9' || after_point == decimals) return std::nullopt;
+    if (__builtin_mul_overflow(units, uint64_t{10}, &units) ||
+        __builtin_add_overflow(units, uint64_t(c - '0'), &units)) {
+      return std::nullopt;
+    }
+    ++digits;
+    if (after_point >= 0) ++after_point;
+  }
+  if (digits == 0 || after_point == 0) return std::nullopt;
+  for (int i = after_point < 0 ? 0 : after_point; i < decimals; ++i) {
+    if (__builtin_mul_overflow(units, uint64_t{10}, &units)) return std::nullopt;
+  }
+  return units;
+}

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 template <typename... Parts>
@@ -30,3 +32,7 @@ __attribute__((format(printf, 1, 2))) inline std::string formatted(const char* f
 // byte, and each byte that is not part of a valid UTF-8 sequence, is written
 // as \xNN. The result is valid UTF-8 on one line, whatever the name held.
 std::string printable_name(const std::string& name);
+
+// A non-negative decimal text ("3.146840", "56.5", "100") in units of
+// 10^-decimals, when it has no more decimals than that and the count fits.
+std::optional<uint64_t> scaled_decimal(const std::string& text, int decimals);
