@@ -1,6 +1,8 @@
 #include "command_line.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -8,13 +10,14 @@
 #include "catalogue.h"
 #include "report.h"
 #include "result_file.h"
+#include "svg.h"
 #include "table.h"
 #include "text.h"
 
 namespace {
 
 constexpr const char* USAGE =
-    "usage: rastimer-report [--markdown | --csv | --json] FILE...\n"
+    "usage: rastimer-report [--markdown | --csv | --json] [--svg DIR] FILE...\n"
     "       rastimer-report [--markdown | --csv | --json] --compare A B\n"
     "       rastimer-report [--markdown | --csv | --json] --catalogue\n"
     "       rastimer-report --help\n";
@@ -30,6 +33,12 @@ constexpr const char* HELP =
     "line, each rate has a \xC2\xB1ppm column beside it (these columns appear once\n"
     "any run read has the line; - where the run states none).\n"
     "\n"
+    "Where a run has its \"Timing:\" line, the row also gives the fields a scaler\n"
+    "asks for: h total (its sample rate: the dots of a whole line), h sync, h back\n"
+    "(porch), h active, the same in lines (v ...), the sync polarities and the pixel\n"
+    "clock (the character clock times the dots of a character); under the table\n"
+    "each mode's X11 modeline with that clock, or why it has none.\n"
+    "\n"
     "A run matches a standard when its line and vertical rates are within 0.5 % of\n"
     "the standard's and its characters per line and lines per frame (interlaced or\n"
     "not) are the same; otherwise the nearest standard is named with the figure\n"
@@ -42,6 +51,8 @@ constexpr const char* HELP =
     "                in ppm, (B - A) / A, and the geometry side by side; with\n"
     "                uncertainties, their combination sqrt(uA^2 + uB^2) and\n"
     "                whether |B - A| / A lies outside 3 times that (3\xCF\x83)\n"
+    "  --svg DIR     also one picture of each mode's frame, to scale, as DIR/mode-NN.svg\n"
+    "                (DIR is made if missing; a mode met again gets -2, -3)\n"
     "  --catalogue   the standard timings, with the facts each is built from\n"
     "  --help        this text\n"
     "\n"
@@ -50,7 +61,8 @@ constexpr const char* HELP =
     "    rastimer-report --compare CARD.TXT EMULATOR.TXT\n"
     "\n"
     "Exit status: 0 done; 1 an input is not a result file (its name and line are\n"
-    "named, and nothing is printed) or cannot be read; 2 a bad option.\n";
+    "named, and nothing is printed) or cannot be read, or a picture cannot be\n"
+    "written; 2 a bad option.\n";
 
 enum class Format { text, markdown, csv, json };
 
@@ -151,6 +163,35 @@ bool read_inputs(const std::vector<std::string>& files, std::istream& in, std::o
   return true;
 }
 
+// Writes each picture into `dir`, made first if missing. The names come from
+// the mode numbers only, never from the input.
+bool write_pictures(const std::string& dir, const std::vector<RunResult>& runs, std::ostream& err) {
+  std::vector<std::string> notices;
+  std::vector<Picture> pictures = frame_pictures(runs, &notices);
+  for (const std::string& notice : notices) err << "rastimer-report: " << notice << "\n";
+  if (pictures.empty()) {
+    err << "rastimer-report: no run has a timing line with its totals: no picture drawn\n";
+    return true;
+  }
+  std::error_code failed;
+  std::filesystem::create_directories(dir, failed);
+  if (failed || !std::filesystem::is_directory(dir)) {
+    err << "rastimer-report: " << printable_name(dir) << ": cannot be made a folder\n";
+    return false;
+  }
+  for (const Picture& p : pictures) {
+    std::string path = (std::filesystem::path(dir) / p.file_name).string();
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << p.svg;
+    file.close();
+    if (!file) {
+      err << "rastimer-report: " << printable_name(path) << ": cannot be written\n";
+      return false;
+    }
+  }
+  return true;
+}
+
 int bad_option(std::ostream& err, const std::string& why) {
   err << "rastimer-report: " << why << "\n" << USAGE;
   return REPORT_BAD_OPTION;
@@ -164,9 +205,11 @@ int report_main(const std::vector<std::string>& args, std::istream& in, std::ost
   bool format_given = false;
   bool compare = false;
   bool catalogue = false;
+  std::optional<std::string> svg_dir;
   std::vector<std::string> files;
   bool options_done = false;
-  for (const std::string& arg : args) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
     if (options_done || arg == "-" || arg.empty() || arg[0] != '-') {
       files.push_back(arg);
       continue;
@@ -184,6 +227,11 @@ int report_main(const std::vector<std::string>& args, std::istream& in, std::ost
     } else if (arg == "--catalogue") {
       catalogue = true;
       continue;
+    } else if (arg == "--svg") {
+      if (i + 1 == args.size() || args[i + 1].empty()) return bad_option(err, "--svg takes a folder");
+      if (svg_dir) return bad_option(err, "--svg given twice");
+      svg_dir = args[++i];
+      continue;
     } else if (arg == "--markdown") {
       f = Format::markdown;
     } else if (arg == "--csv") {
@@ -200,6 +248,7 @@ int report_main(const std::vector<std::string>& args, std::istream& in, std::ost
     format_given = true;
   }
   if (compare && catalogue) return bad_option(err, "--compare and --catalogue exclude each other");
+  if (svg_dir && (compare || catalogue)) return bad_option(err, "--svg draws the runs of the files read, not with --compare or --catalogue");
   if (catalogue) {
     if (!files.empty()) return bad_option(err, "--catalogue reads no file");
     out << render(catalogue_table(standard_timings()), format);
@@ -216,6 +265,7 @@ int report_main(const std::vector<std::string>& args, std::istream& in, std::ost
   } else {
     std::vector<RunResult> runs;
     for (const Input& input : inputs) runs.insert(runs.end(), input.runs.begin(), input.runs.end());
+    if (svg_dir && !write_pictures(*svg_dir, runs, err)) return REPORT_NOT_WRITTEN;
     t = report_table(runs, standard_timings(), inputs.size() > 1);
   }
   out << render(t, format);

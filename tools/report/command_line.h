@@ -7,6 +7,7 @@
 
 constexpr int REPORT_OK = 0;
 constexpr int REPORT_NOT_A_RESULT_FILE = 1;  // also a file that cannot be read
+constexpr int REPORT_NOT_WRITTEN = 1;        // a picture that could not be written
 constexpr int REPORT_BAD_OPTION = 2;
 
 // Runs the program on its arguments (without the program's name); "-" reads
