@@ -42,7 +42,9 @@ std::string px(double v) { return formatted("%.2f", v); }
 
 // A stretch of an axis, in dots or lines from the start of the active area.
 struct Segment {
-  std::string kind;  // "active", "front", "sync", "back", or "blanking" when its parts are not known
+  // "active", "front", "sync", "back"; "blanking" after the active area when
+  // its parts are not known; "whole" when not even the active area is.
+  std::string kind;
   unsigned start;
   unsigned length;
 };
@@ -59,11 +61,12 @@ std::vector<Segment> segments(const AxisTiming& a) {
             {"back", sync + *a.sync, *a.back}};
   }
   if (a.active) return {{"active", 0, *a.active}, {"blanking", *a.active, total - *a.active}};
-  return {{"blanking", 0, total}};
+  return {{"whole", 0, total}};
 }
 
 std::string label(const Segment& s, const char* unit) {
   if (s.kind == "blanking") return formatted("blanking %u %s (front, sync, back not known)", s.length, unit);
+  if (s.kind == "whole") return formatted("%u %s (active area not known)", s.length, unit);
   return formatted("%s %u %s", s.kind.c_str(), s.length, unit);
 }
 
