@@ -116,7 +116,7 @@ TEST(frame_svg, draws_mode_3_to_scale_with_its_figures) {
   EXPECT_EQ(attribute(vsync, "y"), "495.50");        // line 412
   EXPECT_EQ(attribute(vsync, "height"), "2.41");     // 2 lines
   std::vector<std::string> texts = texts_of(*svg);
-  for (const char* figure : {"Mode 03: 720x400 active, pixel clock 28.3221 MHz", "active 720 dots", "front 45 dots",
+  for (const char* figure : {"Mode 03h: 720x400 active, pixel clock 28.3221 MHz", "active 720 dots", "front 45 dots",
                              "sync 108 dots", "back 27 dots", "active 400 lines", "front 12 lines", "sync 2 lines",
                              "back 35 lines", "horizontal sync, negative", "vertical sync, positive"}) {
     EXPECT_TRUE(has(texts, figure)) << figure << "\n" << *svg;
@@ -137,7 +137,7 @@ TEST(frame_svg, draws_what_is_known_and_says_what_is_not) {
   EXPECT_TRUE(has(texts, "900 dots (active area not known)")) << *svg;
   EXPECT_TRUE(has(texts, "449 lines (active area not known)")) << *svg;
   EXPECT_TRUE(has(texts, "horizontal sync, polarity not known")) << *svg;
-  EXPECT_TRUE(has(texts, "Mode 03: -x- active, pixel clock 28.3221 MHz")) << *svg;
+  EXPECT_TRUE(has(texts, "Mode 03h: -x- active, pixel clock 28.3221 MHz")) << *svg;
   // Mode 12h: the active width known, the line's parts not.
   std::vector<RunResult> parts_unknown = parse_result_file(
       "f", "Horizontal frequency:  31.468865 kHz\nVertikal   frequency:  70.086523  Hz\n"

@@ -92,7 +92,7 @@ const char* polarity_text(const std::optional<Polarity>& p) {
 }
 
 std::string mode_name(const RunResult& run) {
-  return run.mode ? formatted("Mode %02X", *run.mode) : std::string("The current mode");
+  return run.mode ? formatted("Mode %02Xh", *run.mode) : std::string("The current mode");
 }
 
 }  // namespace
