@@ -209,3 +209,19 @@ TEST(report_main, svg_refuses_a_folder_it_cannot_make_and_a_wrong_use) {
     EXPECT_EQ(run(args), REPORT_BAD_OPTION) << args.size();
   }
 }
+
+TEST(frame_svg, the_readmes_pictures_are_of_mode_3_and_12h_one_frame_each) {
+  struct Case {
+    const char* file;
+    const char* title_start;
+  };
+  for (const Case& c : {Case{"vga-mode-03.svg", "Mode 03h: 720x400 active"}, Case{"vga-mode-12.svg", "Mode 12h: 640x480 active"}}) {
+    std::ifstream in(std::string(REPORT_DOCS) + "/" + c.file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    std::vector<XmlElement> elements;
+    ASSERT_NO_THROW(elements = xml_elements(bytes.str())) << c.file;
+    EXPECT_EQ(with_class(elements, "frame").size(), 1u) << c.file;
+    EXPECT_EQ(texts_of(bytes.str()).at(0).rfind(c.title_start, 0), 0u) << c.file;
+  }
+}
