@@ -81,6 +81,14 @@ const std::vector<FixtureCase> CASES = {
       {0x11, Verdict::match, "VGA 480 (DMT 640x480@60)"}}},
     {"sim-cga-auto-uncertainty.txt", 1, {{std::nullopt, Verdict::match, "CGA 80-col"}}},
     {"sim-hercules-auto-uncertainty.txt", 1, {{std::nullopt, Verdict::match, "Hercules text"}}},
+    // The VGA sweep with each mode's timing line, and timing lines with
+    // fields not known: the rates and geometry read as without them.
+    {"sim-vga-sweep-timing.txt", 15,
+     {{0x03, Verdict::match, "VGA text"},
+      {0x07, Verdict::not_measured, ""},
+      {0x12, Verdict::match, "VGA 480 (DMT 640x480@60)"}}},
+    {"sim-vga-timing-unknown.txt", 3,
+     {{0x03, Verdict::match, "VGA text"}, {0x12, Verdict::match, "VGA 480 (DMT 640x480@60)"}}},
     // An 8 us port read misses the VGA's line pulses: the frame rate alone.
     {"sim-vga-io-8000-auto.txt", 1, {{std::nullopt, Verdict::not_measured, ""}}},
 };

@@ -51,7 +51,7 @@ constexpr const char* HELP =
     "                in ppm, (B - A) / A, and the geometry side by side; with\n"
     "                uncertainties, their combination sqrt(uA^2 + uB^2) and\n"
     "                whether |B - A| / A lies outside 3 times that (3\xCF\x83)\n"
-    "  --svg DIR     also one picture of each mode's frame, to scale, as DIR/mode-NN.svg\n"
+    "  --svg DIR     also a picture of each mode's frame, to scale: DIR/mode-NN.svg\n"
     "                (DIR is made if missing; a mode met again gets -2, -3)\n"
     "  --catalogue   the standard timings, with the facts each is built from\n"
     "  --help        this text\n"
