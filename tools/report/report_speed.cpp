@@ -1,7 +1,8 @@
 // How long rastimer-report takes for a file of 10,000 runs: a timing program,
 // not a test. The file is made up of the runs of a simulated VGA sweep,
 // repeated with their "Videomode" lines, and written to a temporary file;
-// each output format reads it from there, as the program does.
+// each output format reads it from there, as the program does, and --svg
+// draws the runs that have a timing line.
 //
 //   build/release/tools/report/report_speed [RUNS]
 #include <chrono>
@@ -22,8 +23,13 @@ constexpr unsigned DEFAULT_RUNS = 10000;
 constexpr int REPEATS = 5;
 
 // One run of each kind the program writes: whole, half and fractional
-// characters, interlaced and not, a pixel line, a run that ended early.
+// characters, interlaced and not, a pixel line, a timing line, a run that
+// ended early.
 const char* const RUNS[] = {
+    "Horizontal frequency:  31.468899 kHz\nVertikal   frequency:  70.086933  Hz\n"
+    "Object     frequency:   3.146897 MHz\nObjects per line 100.\nScan lines 449 non interlaced.\n"
+    "Timing: 720x400 active, line 900 dots: front 45 sync 108 back 27, frame 449 lines: front 12 sync 2 "
+    "back 35, -hsync +vsync.\nUncertainty (1 sigma): line 3.3 ppm, frame 0.6 ppm, object 27.3 ppm.\n",
     "Horizontal frequency:  31.468912 kHz\nVertikal   frequency:  70.086583  Hz\n"
     "Object     frequency:   3.146854 MHz\nObjects per line 100.\nScan lines 449 non interlaced.\n",
     "Horizontal frequency:  15.699760 kHz\nVertikal   frequency:  59.922710  Hz\n"
@@ -74,6 +80,22 @@ int main(int argc, char** argv) {
     }
     std::printf("%-11s %8.1f ms  (%zu bytes out)\n", format, best * 1e3, out_bytes);
   }
+  // The pictures of the runs with a timing line, into a fresh folder.
+  std::filesystem::path pictures = std::filesystem::temp_directory_path() / "rastimer-report-speed-svg";
+  std::filesystem::remove_all(pictures);
+  std::istringstream in;
+  std::ostringstream out, err;
+  auto start = std::chrono::steady_clock::now();
+  int status = report_main({"--svg", pictures.string(), file.string()}, in, out, err);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (status != REPORT_OK) {
+    std::cerr << err.str();
+    return 1;
+  }
+  size_t count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(pictures)) count += entry.is_regular_file();
+  std::printf("%-11s %8.1f ms  (%zu pictures and the text table)\n", "--svg", seconds * 1e3, count);
+  std::filesystem::remove_all(pictures);
   std::filesystem::remove(file);
   return 0;
 }
