@@ -161,6 +161,10 @@ int main(int argc, char** argv) {
                 gaps ? static_cast<double>(sum) / static_cast<double>(gaps) : 0.0, WAIT_GAP_MOST,
                 static_cast<unsigned long long>(longer));
     print_gaps(c.read_gaps);
+    for (const auto& [function, function_gaps] : c.read_gaps_in) {
+      std::printf("in %s:\n", function.c_str());
+      print_gaps(function_gaps);
+    }
     std::printf("with other ports between (a sample's latch, a look at the PIT), up to %u:\n", WAIT_GAP_MOST);
     print_gaps(c.latch_gaps);
   }

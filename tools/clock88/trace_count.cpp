@@ -1,6 +1,7 @@
 #include "trace_count.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace clock88 {
 
@@ -40,6 +41,13 @@ int TraceCounter::watched_index(uint16_t offset) const {
   return -1;
 }
 
+const std::string& TraceCounter::function_at(int32_t offset) const {
+  static const std::string none = "?";
+  auto after = std::upper_bound(program_.functions.begin(), program_.functions.end(), offset,
+                                [](int32_t at, const Symbol& s) { return at < s.offset; });
+  return after == program_.functions.begin() ? none : std::prev(after)->name;
+}
+
 // The previous instruction is costed once the next address shows what it did.
 void TraceCounter::cost_previous(int32_t next_offset) {
   const Instruction& in = previous_;
@@ -64,8 +72,9 @@ void TraceCounter::cost_previous(int32_t next_offset) {
   }
   if (in.kind == Kind::in && in.operand == Operand::dx_port) {
     if (have_read_) {
-      auto& gaps = port_between_ ? count_.latch_gaps : count_.read_gaps;
-      ++gaps[static_cast<uint32_t>(count_.clocks - last_read_clocks_)];
+      uint32_t gap = static_cast<uint32_t>(count_.clocks - last_read_clocks_);
+      ++(port_between_ ? count_.latch_gaps : count_.read_gaps)[gap];
+      if (!port_between_) ++count_.read_gaps_in[function_at(previous_offset_)][gap];
     }
     have_read_ = true;
     port_between_ = false;

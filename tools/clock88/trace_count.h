@@ -51,6 +51,8 @@ struct Count {
   // The same with other port accesses between: a sample's latch path, a
   // block's look at the PIT.
   std::map<uint32_t, uint64_t> latch_gaps;
+  // read_gaps by the function the second read lies in.
+  std::map<std::string, std::map<uint32_t, uint64_t>> read_gaps_in;
   uint64_t status_reads = 0;
 };
 
@@ -72,6 +74,7 @@ class TraceCounter {
   void cost_previous(int32_t next_offset);
   bool logged(int32_t offset) const;
   int watched_index(uint16_t offset) const;
+  const std::string& function_at(int32_t offset) const;
 
   const Program& program_;
   std::vector<std::string> watched_;
