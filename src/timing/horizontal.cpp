@@ -11,6 +11,18 @@
 
 namespace {
 
+enum : uint8_t { SPANS_SOUND, SAMPLED_LATE, THROUGH_BLANKING };
+
+// What the mean span and the mean single line (T0 to T1) say of the spans.
+//
+// A PC that takes longer than a line and its pulse from one sample to the
+// next wait's first reads (an 8088 reading a VGA: 223 clocks against a line
+// of 152) takes T1 a line or more after the edge that follows T0: the single
+// line then measures two or more. The mean single line against the span's
+// 192 lines, with a quarter of a line of room: the samples' offsets average
+// out in the mean. This comes first, as such a single line also hides the
+// blanking below.
+//
 // A span that runs through vertical blanking (a raster that shows fewer
 // lines than the 196 edges a span waits for) takes its last edges from the
 // next frame: it then holds the blank lines too, far more than 192 of its
@@ -18,12 +30,13 @@ namespace {
 // raster and an 8088's poll run from one crystal), so each may be off by two
 // passes and two ticks: 192 such errors is the room the test leaves, and one
 // line more.
-bool runs_through_blanking(const SpanSet& set, uint16_t pass256) {
-  if (set.counted == 0 || set.singles == 0) return false;
+uint8_t line_span_fault(const SpanSet& set, uint16_t pass256) {
+  if (set.counted == 0 || set.singles == 0) return SPANS_SOUND;
   uint32_t span = set.ticks / set.counted;
   uint32_t line = set.lines / set.singles;
+  if (4u * LINES_PER_SPAN * line > 5u * span) return SAMPLED_LATE;
   uint32_t offsets = 2u * LINES_PER_SPAN * (pass256 / POLL_PASSES_TIMED + 2u);
-  return span > (LINES_PER_SPAN + 1u) * line + offsets;
+  return span > (LINES_PER_SPAN + 1u) * line + offsets ? THROUGH_BLANKING : SPANS_SOUND;
 }
 
 // Whether the spans give a line rate, with the message if not; *ppm its
@@ -32,7 +45,12 @@ bool runs_through_blanking(const SpanSet& set, uint16_t pass256) {
                                             const Extended& pass_ticks, double* ppm) {
   PhaseEnd verdict = judge_line_spans(kind, set, set.wrapped, pass_ticks, "line rate");
   if (verdict != PhaseEnd::measured) return verdict;
-  if (runs_through_blanking(set, pass256)) {
+  uint8_t fault = line_span_fault(set, pass256);
+  if (fault == SAMPLED_LATE) {
+    print_stderr("RASTIMER: line spans on %03Xh sampled a line late; line rate not measured.\n", status_port(kind));
+    return PhaseEnd::no_value;
+  }
+  if (fault == THROUGH_BLANKING) {
     print_stderr("RASTIMER: the raster on %03Xh shows fewer than %u lines a frame: line spans run "
                  "through vertical blanking; line rate not measured.\n",
                  status_port(kind), LINES_PER_SPAN + 4);

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The 8088's clock count of RASTIMER.COM's `auto` run on QEMU's VGA (mode 3),
+# in two runs of trace-com.sh read by clock88 as QEMU writes them:
+#   1. everything but the edge waits' code (from wait_time_left to the end of
+#      sample_falling_edges), watching the horizontal phase and the calls of a
+#      progress update within it: the phase's clocks besides its waits;
+#   2. the edge waits' code alone, for WAIT_SECONDS of wall time: the clocks
+#      between one status read and the next.
+# From the first it gives one progress update's clocks (line_rate,
+# ext_quotient, print_stderr, check_status_port and key_waiting, a call each)
+# and the horizontal phase's length on an 8088: every line span takes a
+# frame, its waits' sync to the frame and the 196 lines it samples, and its
+# own code fits in the rest of the frame; every progress update adds the
+# whole frames it takes (the spans that follow wait for the next frame).
+#
+#   tools/clock88/count-auto.sh BUILD_DIR [WAIT_SECONDS]
+#
+# BUILD_DIR holds RASTIMER.COM, RASTIMER.map and tools/clock88/clock88.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "$1" && pwd)
+wait_seconds=${2:-20}
+com=$build/RASTIMER.COM map=$build/RASTIMER.map clock88=$build/tools/clock88/clock88
+program_segment=0x20000
+
+address_of() {  # the map's offset of a label, as a linear address
+  local offset
+  offset=$(awk -v name="$1" '$3 == name { print $1; exit }' "$map")
+  [ -n "$offset" ] || { echo "count-auto: no $1 in $map" >&2; exit 2; }
+  printf '0x%x' $((program_segment + 0x$offset))
+}
+# The first function after sample_falling_edges ends the waits' code.
+waits_start=$(address_of wait_time_left)
+waits_end=$(awk '$3 == "_Z20sample_falling_edgesthtP11SpanSamples" { found = 1; next }
+                 found && $3 !~ /\./ { print $1; exit }' "$map")
+waits_end=$(printf '0x%x' $((program_segment + 0x$waits_end - 1)))
+image_end=$(printf '0x%x' $((program_segment + 0x100 + $(stat -c %s "$com") - 1)))
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkfifo "$work/phase" "$work/waits"
+
+echo "== the auto run without the edge waits' code ($waits_start..$waits_end)"
+others="$program_segment..$(printf '0x%x' $((waits_start - 1))),$(printf '0x%x' $((waits_end + 1)))..$image_end"
+"$here/trace-com.sh" --com "$com" --args auto --log "$work/phase" --ranges "$others" --timeout 1200 &
+"$clock88" --com "$com" --map "$map" --trace "$work/phase" --ranges "$others" \
+  --within _Z18measure_horizontal11AdapterKindbtRK8Extended \
+  --watch _Z9line_span11AdapterKindP8LineSpan --watch _Z13span_set_takeP7SpanSetRK8LineSpan \
+  --watch _Z15check_line_span11AdapterKindt --watch _Z17check_status_port11AdapterKind \
+  --watch _Z9line_ratemm --watch _Z12ext_quotientdd --watch _Z12print_stderrPKcz --watch _Z11key_waitingv \
+  | tee "$work/phase.txt"
+wait
+awk '
+  / calls, / { name = $1; sub(/:$/, "", name); calls[name] = $2; per[name] = $8 }
+  END {
+    update = per["_Z9line_ratemm"] + per["_Z12ext_quotientdd"] + per["_Z12print_stderrPKcz"] \
+             + per["_Z17check_status_port11AdapterKind"] + per["_Z11key_waitingv"]
+    spans = calls["_Z9line_span11AdapterKindP8LineSpan"]; updates = calls["_Z12print_stderrPKcz"]
+    clock = 14318180 / 3
+    printf "one progress update: %d clocks, %.1f ms\n", update, update * 1000 / clock
+    n = split("59.92 70.09", hz, " ")
+    for (i = 1; i <= n; ++i) {
+      frame = clock / hz[i]; extra = int(update / frame); if (extra * frame < update) extra += 1
+      printf "horizontal phase at %s Hz frames: %d spans, %d updates: %.1f s on a fast PC, %.1f s on an 8088\n", \
+             hz[i], spans, updates, spans / hz[i], (spans + updates * extra) / hz[i]
+    }
+  }' "$work/phase.txt"
+
+echo "== the edge waits' code alone, $wait_seconds s of QEMU's run"
+"$here/trace-com.sh" --com "$com" --args auto --log "$work/waits" --ranges "$waits_start..$waits_end" \
+  --timeout "$wait_seconds" &
+"$clock88" --com "$com" --map "$map" --trace "$work/waits" --ranges "$waits_start..$waits_end"
+wait
