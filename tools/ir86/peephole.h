@@ -1,15 +1,31 @@
-// The peepholes over one function's naive 8086 code.
+// The peepholes over one function's machine code.
 #pragma once
 
+#include <cstdint>
 #include <set>
-#include <string>
+
+#include "machine.h"
 
 namespace ir86 {
 
-// `text` holds one function, a line each: labels ("name:") and instructions
-// indented by four spaces, as the code generator writes them. Every label
-// but an internal one (".@N") begins one of the IR's blocks; a slot named in
-// `block_slots` (as "[bp-N]") holds a value of one block, read only there.
-std::string peephole(const std::string& text, const std::set<std::string>& block_slots);
+// The code of one function as the code generator makes it. Every label but
+// an internal one (".@N") begins one of the IR's blocks; a word off BP in
+// `block_slots` (its offset) holds a value of one block, read only there and
+// never through a pointer.
+//
+// Register mirrors: after `mov word X, R` or `mov R, X` the register R (AX,
+// BX, CX or DX) holds what the memory X holds, until R, X or a word that
+// shares a byte with X is written: a later `mov R2, X` becomes `mov R2, R`,
+// or goes when R2 is R. X is a slot off BP, a global or an absolute address
+// (never memory through BX, which changes). Any label ends what is known,
+// and so does a write through a pointer or a call, except for the block
+// slots, whose address is never taken.
+Code mirror_loads(const Code& code, const std::set<int32_t>& block_slots);
+
+// A store into a block slot that no later instruction of its block names goes.
+Code drop_dead_stores(const Code& code, const std::set<int32_t>& block_slots);
+
+// Both, in that order.
+Code peephole(const Code& code, const std::set<int32_t>& block_slots);
 
 }  // namespace ir86
