@@ -20,6 +20,7 @@
 #include "ir.h"
 #include "machine.h"
 #include "peephole.h"
+#include "regalloc.h"
 
 namespace ir86 {
 
@@ -70,6 +71,7 @@ class FunctionEmitter {
   std::set<std::string> views_;  // results that are another value's bits: no code
   std::map<std::string, TypeRef> value_types_;
   std::set<int32_t> temporary_words_;  // offsets off BP of the slot words used in one block only
+  std::set<int32_t> private_words_;    // offsets off BP of the slot words no pointer reaches
   int32_t frame_ = 0;
   int32_t fixed_argument_bytes_ = 0;
   int label_count_ = 0;
@@ -308,6 +310,35 @@ void FunctionEmitter::plan() {
       }
     }
   }
+  // An alloca that is only loaded from and stored to, whole and as the type
+  // it was made for, is a variable no pointer reaches.
+  std::map<std::string, TypeRef> allocas;
+  for (const Block& b : f_.blocks) {
+    for (const Instruction& in : b.instructions) {
+      if (in.opcode == "alloca" && in.operands.empty()) allocas[in.result] = in.source_type;
+    }
+  }
+  auto same_scalar = [](const Type& x, const Type& y) {
+    if (x.kind == Type::Kind::pointer) return y.kind == Type::Kind::pointer;
+    return x.kind == Type::Kind::integer && y.kind == Type::Kind::integer && x.bits == y.bits;
+  };
+  std::set<std::string> escaping;
+  for (const Block& b : f_.blocks) {
+    for (const Instruction& in : b.instructions) {
+      for (size_t k = 0; k < in.operands.size(); ++k) {
+        const Operand& o = in.operands[k];
+        if (o.kind != Operand::Kind::local) continue;
+        auto found = allocas.find(o.name);
+        if (found == allocas.end()) continue;
+        const bool accessed = ((in.opcode == "load" && k == 0) || (in.opcode == "store" && k == 1)) &&
+                              same_scalar(*found->second, *in.type);
+        if (!accessed) escaping.insert(o.name);
+      }
+    }
+  }
+  for (const auto& [name, type] : allocas) {
+    if (type->kind != Type::Kind::integer && type->kind != Type::Kind::pointer) escaping.insert(name);
+  }
   constexpr int32_t TEMPORARY = 1 << 20;  // offsets of block slots until they are placed
   std::vector<std::vector<uint32_t>> temporaries(f_.blocks.size());
   std::vector<std::pair<size_t, size_t>> temporary_at;  // block, index
@@ -337,6 +368,9 @@ void FunctionEmitter::plan() {
         v.kind = Val::Kind::frame_address;
         v.offset = allocate(size_of(*in.source_type));
         homes_[in.result] = v;
+        if (escaping.count(in.result) == 0) {
+          for (uint32_t w = 0; w < size_of(*in.source_type); w += 2) private_words_.insert(v.offset + int32_t(w));
+        }
         continue;
       }
       if (uses_[in.result] == 0 && !has_side_effects(in)) continue;
@@ -431,6 +465,7 @@ void FunctionEmitter::plan() {
       uint32_t bytes = words_of(*in.type) * 2;
       if (crosses_blocks.count(in.result) != 0) {
         v.offset = allocate(bytes);
+        for (uint32_t w = 0; w < bytes; w += 2) private_words_.insert(v.offset + int32_t(w));
       } else {
         v.offset = TEMPORARY + int32_t(temporary_at.size());
         temporary_at.push_back({bi, temporaries[bi].size()});
@@ -499,7 +534,9 @@ void FunctionEmitter::emit_function() {
       emit_instruction(b.instructions[ii], next, next_label, skip_next);
     }
   }
-  module_ << "\n" << print(peephole(code_, temporary_words_));
+  std::set<int32_t> slots = private_words_;
+  slots.insert(temporary_words_.begin(), temporary_words_.end());
+  module_ << "\n" << print(allocate_registers(peephole(code_, temporary_words_), slots));
 }
 
 void FunctionEmitter::emit_instruction(const Instruction& in, const Instruction* next,

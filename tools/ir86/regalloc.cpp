@@ -1,0 +1,234 @@
+// Register allocation, after the code generator and its peepholes.
+//
+// The design. The code generator keeps each IR value in a word slot off BP
+// and works on it in AX, DX, CX and BX; reg2mem's allocas, the only values
+// that cross blocks, are slots too. This pass takes every slot word whose
+// address is never taken as a variable of its own and colours the
+// interference graph of those variables and the eight word registers (the
+// registers coloured already), in Chaitin's way: two places interfere when
+// one is written while the other holds a value some later instruction reads,
+// unless the write is a MOV from the other, which leaves both holding the
+// same value. Each slot then takes a register that nothing it interferes
+// with holds, preferring one it is moved to or from, so that the move
+// becomes MOV R, R and goes: a value made in AX and used at once from AX
+// never reaches memory. Slots live across blocks are handled as the others
+// are, since the liveness follows the jumps.
+//
+// Why here and not in the code generator, and why reg2mem stays: the 8086's
+// fixed uses of registers (CL for shift counts, DX:AX for MUL and DIV, the
+// helpers' DX:AX and CX:BX, CX, SI and DI for string moves, what a CALL
+// destroys) are then plain facts of the code, which the interference sees
+// as they are, and the way out of SSA is reg2mem's, which the translated
+// programs already trust. A slot that no register can take stays in memory.
+#include "regalloc.h"
+
+#include <algorithm>
+#include <map>
+
+#include "liveness.h"
+
+namespace ir86 {
+
+namespace {
+
+constexpr size_t REGISTERS = WORD_REGISTERS;
+// The order of choice when no move prefers a register.
+const Reg CHOICE[] = {Reg::si, Reg::di, Reg::bx, Reg::cx, Reg::dx, Reg::ax};
+
+bool is_bp_memory(const Arg& a) { return a.is_mem() && a.reg == Reg::bp && a.symbol.empty(); }
+
+struct Slots {
+  std::map<int32_t, size_t> number;  // offset off BP -> slot number
+  std::vector<int32_t> offset;
+  std::vector<bool> byte_access;
+  std::vector<int> mentions;
+  std::vector<bool> usable;
+
+  // The place (REGISTERS + slot number) an operand names, or -1.
+  long place(const Arg& a) const {
+    if (!is_bp_memory(a)) return -1;
+    auto found = number.find(a.value);
+    if (found == number.end() || !usable[found->second]) return -1;
+    return long(REGISTERS + found->second);
+  }
+};
+
+long register_place(const Arg& a) {
+  if (!a.is_reg() || a.reg == Reg::none) return -1;
+  return long(word_of(a.reg));
+}
+
+// The two places a MOV copies between, when it copies a whole value.
+bool copy_places(const Inst& in, const Slots& slots, long& to, long& from) {
+  if (in.op != Op::mov) return false;
+  to = in.a.is_reg() ? register_place(in.a) : slots.place(in.a);
+  from = in.b.is_reg() ? register_place(in.b) : slots.place(in.b);
+  if (to < 0 || from < 0) return false;
+  auto width = [](const Arg& a) { return a.is_reg() ? (is_byte(a.reg) ? 1 : 2) : a.size; };
+  if (width(in.a) != width(in.b)) return false;
+  // A high byte is not the low byte of its register.
+  return !(in.a.is_reg() && is_high_byte(in.a.reg)) && !(in.b.is_reg() && is_high_byte(in.b.reg));
+}
+
+Slots find_slots(const Code& code, const std::set<int32_t>& candidates) {
+  Slots slots;
+  for (int32_t offset : candidates) {
+    slots.number[offset] = slots.offset.size();
+    slots.offset.push_back(offset);
+  }
+  slots.byte_access.assign(slots.offset.size(), false);
+  slots.mentions.assign(slots.offset.size(), 0);
+  slots.usable.assign(slots.offset.size(), true);
+  for (const Inst& in : code) {
+    for (const Arg* o : {&in.a, &in.b}) {
+      if (!is_bp_memory(*o)) continue;
+      auto exact = slots.number.find(o->value);
+      if (exact != slots.number.end() && in.op != Op::lea) {
+        ++slots.mentions[exact->second];
+        if (o->size == 1) slots.byte_access[exact->second] = true;
+        continue;
+      }
+      // Any other access that shares a byte with a slot word keeps it in memory.
+      const int32_t size = in.op == Op::lea ? 1 : o->size;
+      for (auto it = slots.number.lower_bound(o->value - 1); it != slots.number.end() && it->first < o->value + size;
+           ++it) {
+        slots.usable[it->second] = false;
+      }
+    }
+  }
+  return slots;
+}
+
+std::vector<Access> accesses(const Code& code, const Slots& slots, size_t places) {
+  std::vector<Access> all;
+  all.reserve(code.size());
+  for (const Inst& in : code) {
+    Access a{Places(places), Places(places)};
+    RegisterUse u = register_use(in);
+    for (size_t r = 0; r < REGISTERS; ++r) {
+      if ((u.read >> r & 1) != 0) a.read.add(r);
+      if ((u.written >> r & 1) != 0) a.written.add(r);
+    }
+    long first = slots.place(in.a);
+    if (first >= 0) {
+      // A byte written into a slot is its whole value: a byte's high half
+      // is undefined.
+      if (writes_first(in.op)) a.written.add(size_t(first));
+      if (reads_first(in) || !writes_first(in.op)) a.read.add(size_t(first));
+    }
+    long second = slots.place(in.b);
+    if (second >= 0) {
+      a.read.add(size_t(second));
+      if (in.op == Op::xchg) a.written.add(size_t(second));
+    }
+    all.push_back(std::move(a));
+  }
+  return all;
+}
+
+}  // namespace
+
+Code allocate_registers(const Code& code, const std::set<int32_t>& candidates) {
+  Slots slots = find_slots(code, candidates);
+  const size_t count = slots.offset.size();
+  if (count == 0) return code;
+  const size_t places = REGISTERS + count;
+  const std::vector<Access> access = accesses(code, slots, places);
+  const std::vector<Places> live = live_after(code, access, places);
+
+  std::vector<Places> interferes(places, Places(places));
+  std::vector<std::pair<long, long>> copies;
+  for (size_t i = 0; i < code.size(); ++i) {
+    long to = -1;
+    long from = -1;
+    const bool copy = copy_places(code[i], slots, to, from);
+    if (copy) copies.push_back({to, from});
+    for (size_t d = 0; d < places; ++d) {
+      if (!access[i].written.has(d)) continue;
+      for (size_t k = 0; k < live[i].words.size(); ++k) {
+        for (uint64_t w = live[i].words[k]; w != 0; w &= w - 1) {
+          size_t l = k * 64 + size_t(__builtin_ctzll(w));
+          if (l == d || (copy && long(d) == to && long(l) == from)) continue;
+          interferes[d].add(l);
+          interferes[l].add(d);
+        }
+      }
+    }
+  }
+
+  std::vector<size_t> order;
+  for (size_t s = 0; s < count; ++s) {
+    if (slots.usable[s]) order.push_back(s);
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t x, size_t y) { return slots.mentions[x] > slots.mentions[y]; });
+  std::vector<Reg> assigned(count, Reg::none);
+  for (size_t s : order) {
+    const size_t p = REGISTERS + s;
+    uint32_t forbidden = bit(Reg::sp) | bit(Reg::bp);
+    if (slots.byte_access[s]) forbidden |= bit(Reg::si) | bit(Reg::di);  // no byte halves
+    for (size_t r = 0; r < REGISTERS; ++r) {
+      if (interferes[p].has(r)) forbidden |= 1u << r;
+    }
+    for (size_t o = 0; o < count; ++o) {
+      if (assigned[o] != Reg::none && interferes[p].has(REGISTERS + o)) forbidden |= bit(assigned[o]);
+    }
+    int weight[REGISTERS] = {};
+    for (const auto& [to, from] : copies) {
+      long other = to == long(p) ? from : from == long(p) ? to : -1;
+      if (other < 0) continue;
+      if (other < long(REGISTERS)) {
+        ++weight[other];
+      } else if (assigned[size_t(other) - REGISTERS] != Reg::none) {
+        ++weight[unsigned(assigned[size_t(other) - REGISTERS])];
+      }
+    }
+    Reg best = Reg::none;
+    for (Reg r : CHOICE) {
+      if ((forbidden & bit(r)) != 0) continue;
+      if (best == Reg::none || weight[unsigned(r)] > weight[unsigned(best)]) best = r;
+    }
+    assigned[s] = best;
+  }
+
+  Code out;
+  out.reserve(code.size());
+  uint32_t used = 0;
+  for (const Inst& original : code) {
+    Inst in = original;
+    for (Arg* o : {&in.a, &in.b}) {
+      long p = slots.place(*o);
+      if (p < 0 || assigned[size_t(p) - REGISTERS] == Reg::none) continue;
+      Reg r = assigned[size_t(p) - REGISTERS];
+      used |= bit(r);
+      *o = reg(o->size == 1 ? low_byte(r) : r);
+    }
+    if (in.op == Op::mov && in.a.is_reg() && in.a == in.b) continue;
+    out.push_back(in);
+  }
+
+  // SI and DI belong to the caller: saved below the return address, which
+  // moves the arguments two bytes up for each.
+  std::vector<Reg> saved;
+  for (Reg r : {Reg::si, Reg::di}) {
+    if ((used & bit(r)) != 0) saved.push_back(r);
+  }
+  if (saved.empty()) return out;
+  Code framed;
+  size_t start = !out.empty() && out[0].op == Op::label ? 1 : 0;
+  for (size_t i = 0; i < start; ++i) framed.push_back(out[i]);
+  for (Reg r : saved) framed.push_back(make(Op::push, reg(r)));
+  for (size_t i = start; i < out.size(); ++i) {
+    Inst in = out[i];
+    for (Arg* o : {&in.a, &in.b}) {
+      if (is_bp_memory(*o) && o->value >= 4) o->value += int32_t(2 * saved.size());
+    }
+    if (in.op == Op::ret) {
+      for (size_t k = saved.size(); k-- > 0;) framed.push_back(make(Op::pop, reg(saved[k])));
+    }
+    framed.push_back(in);
+  }
+  return framed;
+}
+
+}  // namespace ir86

@@ -1,0 +1,19 @@
+// Register allocation over one function's machine code (see regalloc.cpp).
+#pragma once
+
+#include <cstdint>
+#include <set>
+
+#include "machine.h"
+
+namespace ir86 {
+
+// Moves the words off BP named in `slots` (offsets of words whose address
+// the program never takes) into AX, BX, CX, DX, SI or DI wherever no value
+// that is live at the same time holds that register. A slot some
+// instruction names in a way other than as its whole word (or its low byte)
+// stays in memory. SI and DI, which a routine keeps for its caller, are
+// saved around the function when it uses them.
+Code allocate_registers(const Code& code, const std::set<int32_t>& slots);
+
+}  // namespace ir86
