@@ -536,7 +536,7 @@ void FunctionEmitter::emit_function() {
   }
   std::set<int32_t> slots = private_words_;
   slots.insert(temporary_words_.begin(), temporary_words_.end());
-  module_ << "\n" << print(allocate_registers(peephole(code_, temporary_words_), slots));
+  module_ << "\n" << print(tidy(allocate_registers(peephole(code_, temporary_words_), slots)));
 }
 
 void FunctionEmitter::emit_instruction(const Instruction& in, const Instruction* next,

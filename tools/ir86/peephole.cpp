@@ -3,6 +3,8 @@
 
 #include <array>
 
+#include "liveness.h"
+
 namespace ir86 {
 
 namespace {
@@ -159,6 +161,193 @@ Code drop_dead_stores(const Code& code, const std::set<int32_t>& block_slots) {
 
 Code peephole(const Code& code, const std::set<int32_t>& block_slots) {
   return drop_dead_stores(mirror_loads(code, block_slots), block_slots);
+}
+
+namespace {
+
+// A word register a value may be moved through: not SP, not BP.
+bool is_value_register(const Arg& a) {
+  return a.is_reg() && !is_byte(a.reg) && a.reg != Reg::sp && a.reg != Reg::bp && a.reg != Reg::none;
+}
+
+// Whether the operand reads or names word register r (itself, a byte of
+// it, or as the base of memory).
+bool mentions(const Arg& a, Reg r) {
+  if (a.is_reg()) return word_of(a.reg) == r;
+  if (a.is_mem()) return a.reg == r;
+  return false;
+}
+
+bool mentions(const Inst& in, Reg r) { return mentions(in.a, r) || mentions(in.b, r); }
+
+bool is_move_into_register(const Inst& in) {
+  return (in.op == Op::mov || in.op == Op::lea) && in.a.is_reg() && word_of(in.a.reg) != Reg::sp &&
+         word_of(in.a.reg) != Reg::bp;
+}
+
+bool is_identity(const Inst& in) { return in.op == Op::mov && in.a.is_reg() && in.a == in.b; }
+
+// Instructions that take any source: register, memory or immediate.
+bool takes_any_source(Op op) {
+  switch (op) {
+    case Op::mov: case Op::add: case Op::adc: case Op::sub: case Op::sbb:
+    case Op::and_: case Op::or_: case Op::xor_: case Op::cmp: case Op::test:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Instructions that change their only or first operand from it and a source.
+bool updates_first(Op op) {
+  switch (op) {
+    case Op::add: case Op::adc: case Op::sub: case Op::sbb: case Op::and_: case Op::or_: case Op::xor_:
+    case Op::shl: case Op::shr: case Op::sar: case Op::rcl: case Op::rcr:
+    case Op::neg: case Op::not_: case Op::inc: case Op::dec:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// An instruction is valid on the 8086 with its operands as they are.
+bool valid(const Inst& in) {
+  if (in.a.is_mem() && in.b.is_mem()) return false;
+  if (in.a.is_imm() && in.op != Op::call) return false;
+  if (in.a.is_imm()) return false;
+  if ((in.op == Op::push || in.op == Op::pop) && in.a.is_imm()) return false;
+  if (in.b.is_imm() && !takes_any_source(in.op) && in.op != Op::shl && in.op != Op::shr && in.op != Op::sar &&
+      in.op != Op::rcl && in.op != Op::rcr) {
+    return false;
+  }
+  return true;
+}
+
+bool can_be_base(Reg r) { return r == Reg::bx || r == Reg::si || r == Reg::di; }
+
+}  // namespace
+
+Code drop_dead_moves(const Code& code) {
+  const std::vector<Places> live = live_after(code, register_access(code), WORD_REGISTERS);
+  Code out;
+  for (size_t i = 0; i < code.size(); ++i) {
+    if (is_move_into_register(code[i]) && !live[i].has(size_t(word_of(code[i].a.reg)))) continue;
+    if (is_identity(code[i])) continue;
+    out.push_back(code[i]);
+  }
+  return out;
+}
+
+Code propagate_copies(const Code& code) {
+  Code out = code;
+  for (size_t i = 0; i < out.size(); ++i) {
+    const Inst move = out[i];
+    if (move.op != Op::mov || !is_value_register(move.a) || !is_value_register(move.b) || move.a == move.b) continue;
+    const Reg a = move.a.reg;
+    const Reg x = move.b.reg;
+    for (size_t j = i + 1; j < out.size(); ++j) {
+      Inst& in = out[j];
+      if (in.op == Op::label || in.op == Op::jmp || in.op == Op::jcc || in.op == Op::ret || in.op == Op::call ||
+          in.op == Op::xchg) {
+        break;
+      }
+      bool halves = false;
+      for (const Arg* o : {&in.a, &in.b}) {
+        if (o->is_reg() && is_byte(o->reg) && (word_of(o->reg) == a || word_of(o->reg) == x)) halves = true;
+      }
+      if (halves) break;
+      Inst changed = in;
+      if (changed.b.is_reg(a)) changed.b = reg(x);
+      if (changed.a.is_reg(a) && !writes_first(changed.op)) changed.a = reg(x);
+      bool based = false;
+      for (Arg* o : {&changed.a, &changed.b}) {
+        if (o->is_mem() && o->reg == a) {
+          if (!can_be_base(x)) based = true;
+          o->reg = x;
+        }
+      }
+      const RegisterUse use = register_use(in);
+      if (based || (register_use(changed).read & bit(a)) != 0) break;
+      in = changed;
+      if ((use.written & (bit(a) | bit(x))) != 0) break;
+    }
+  }
+  Code kept;
+  for (const Inst& in : out) {
+    if (!is_identity(in)) kept.push_back(in);
+  }
+  return kept;
+}
+
+Code fold_moves(const Code& code) {
+  const std::vector<Places> live = live_after(code, register_access(code), WORD_REGISTERS);
+  auto dead_after = [&](size_t i, Reg r) { return !live[i].has(size_t(r)); };
+  Code out;
+  size_t i = 0;
+  while (i < code.size()) {
+    const Inst& move = code[i];
+    const bool is_load = move.op == Op::mov && is_value_register(move.a) && !move.b.is_none();
+    if (!is_load || i + 1 >= code.size()) {
+      out.push_back(code[i++]);
+      continue;
+    }
+    const Reg a = move.a.reg;
+    const Arg& x = move.b;
+    const Inst& next = code[i + 1];
+    const bool x_stays = !mentions(x, a) || x.is_reg();  // X is the same place after the move
+    // mov A, X; mov X, A
+    if (x_stays && !x.is_imm() && next.op == Op::mov && next.a == x && next.b.is_reg(a)) {
+      out.push_back(move);
+      i += 2;
+      continue;
+    }
+    // mov A, X; op A, Y; mov X, A
+    if (x_stays && !x.is_imm() && i + 2 < code.size() && updates_first(next.op) && next.a.is_reg(a) &&
+        !mentions(next.b, a) && code[i + 2].op == Op::mov && code[i + 2].a == x && code[i + 2].b.is_reg(a) &&
+        dead_after(i + 2, a)) {
+      Inst folded = make(next.op, x, next.b);
+      if (valid(folded)) {
+        out.push_back(folded);
+        i += 3;
+        continue;
+      }
+    }
+    // mov A, X; an instruction that reads A, after which A is dead
+    if (!x.is_reg() && dead_after(i + 1, a) && (register_use(next).written & bit(a)) == 0) {
+      Inst changed = next;
+      if (changed.b.is_reg(a) && takes_any_source(changed.op)) changed.b = x;
+      if (changed.a.is_reg(a) && (changed.op == Op::push || changed.op == Op::cmp || changed.op == Op::test ||
+                                  changed.op == Op::call)) {
+        changed.a = x;
+      }
+      if (x.is_imm()) {
+        for (Arg* o : {&changed.a, &changed.b}) {
+          if (o->is_mem() && o->reg == a) {
+            o->reg = Reg::none;
+            o->symbol = x.symbol;
+            o->value += x.value;
+          }
+        }
+      }
+      if (!mentions(changed, a) && (register_use(changed).read & bit(a)) == 0 && valid(changed)) {
+        out.push_back(changed);
+        i += 2;
+        continue;
+      }
+    }
+    out.push_back(code[i++]);
+  }
+  return out;
+}
+
+Code tidy(const Code& code) {
+  Code current = code;
+  for (int round = 0; round < 16; ++round) {
+    Code next = drop_dead_moves(fold_moves(propagate_copies(current)));
+    if (next == current) break;
+    current = std::move(next);
+  }
+  return current;
 }
 
 }  // namespace ir86

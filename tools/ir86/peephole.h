@@ -28,4 +28,20 @@ Code drop_dead_stores(const Code& code, const std::set<int32_t>& block_slots);
 // Both, in that order.
 Code peephole(const Code& code, const std::set<int32_t>& block_slots);
 
+// The peepholes after register allocation, on registers' liveness, each
+// until nothing changes:
+// - a MOV or LEA into a register no later instruction reads goes;
+// - after `mov A, X` (A and X word registers, neither SP) the later reads of
+//   A up to a label, a jump or a write of A or X read X instead, as an
+//   operand or as the base of memory when X can be one (BX, SI, DI);
+// - `mov A, X` followed by an instruction that reads A as its source (or as
+//   its only operand, for PUSH, CMP, TEST and CALL), after which A is dead,
+//   becomes that instruction on X where the 8086 has that form;
+// - `mov A, X; op A, Y; mov X, A` with A dead after it becomes `op X, Y`;
+// - `mov A, X; mov X, A` loses its second move.
+Code drop_dead_moves(const Code& code);
+Code propagate_copies(const Code& code);
+Code fold_moves(const Code& code);
+Code tidy(const Code& code);
+
 }  // namespace ir86
