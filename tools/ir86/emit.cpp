@@ -703,7 +703,10 @@ void FunctionEmitter::emit_helper_call(const std::string& name, const Val& a, co
       }
     }
   }
-  line(Op::call, label_operand(name));
+  // The 32-bit routines take a in DX:AX and b in CX:BX; the 64-bit ones
+  // take both on the stack.
+  const uint32_t passes = words == 2 ? bit(Reg::ax) | bit(Reg::dx) | bit(Reg::cx) | bit(Reg::bx) : 0;
+  code_.push_back(call_passing(name, passes));
 }
 
 void FunctionEmitter::emit_binary(const Instruction& in) {
@@ -765,7 +768,7 @@ void FunctionEmitter::emit_binary(const Instruction& in) {
         // IDIV faults on an 8086 whose quotient is -32768, which later
         // processors allow: the helper divides magnitudes.
         use_helper("ir86_sdivmod16");
-        line(Op::call, label_operand("ir86_sdivmod16"));
+        code_.push_back(call_passing("ir86_sdivmod16", bit(Reg::ax) | bit(Reg::cx)));
       } else {
         line(Op::xor_, reg(Reg::dx), reg(Reg::dx));
         line(Op::div, reg(Reg::cx));
@@ -1302,7 +1305,11 @@ void FunctionEmitter::emit_return(const Instruction& in) {
   }
   line(Op::mov, reg(Reg::sp), reg(Reg::bp));
   line(Op::pop, reg(Reg::bp));
-  line(Op::ret);
+  uint32_t result = 0;
+  if (!in.operands.empty()) {
+    for (unsigned i = 0; i < words_of(*in.type); ++i) result |= bit(REGISTER[i]);
+  }
+  code_.push_back(ret_passing(result));
 }
 
 // The initial bytes of a global, with the addresses of other globals.

@@ -159,6 +159,18 @@ Inst jump_if(Cond c, const std::string& label) {
 
 Inst label_at(const std::string& name) { return make(Op::label, label_operand(name)); }
 
+Inst call_passing(const std::string& routine, uint32_t passes) {
+  Inst in = make(Op::call, label_operand(routine));
+  in.passes = passes;
+  return in;
+}
+
+Inst ret_passing(uint32_t passes) {
+  Inst in = make(Op::ret);
+  in.passes = passes;
+  return in;
+}
+
 bool writes_first(Op op) {
   switch (op) {
     case Op::mov: case Op::pop: case Op::xchg: case Op::lea:
@@ -220,14 +232,11 @@ RegisterUse register_use(const Inst& in) {
       u.written |= bit(Reg::dx);
       break;
     case Op::call:
-      // The routines of ir86_helpers.asm take their operands in registers;
-      // every other routine takes them on the stack.
-      if (in.a.kind == Arg::Kind::label && in.a.symbol.rfind("ir86_", 0) == 0) u.read |= SCRATCH;
-      u.read |= bit(Reg::sp);
+      u.read |= in.passes | bit(Reg::sp);
       u.written |= SCRATCH | bit(Reg::sp);
       break;
     case Op::ret:
-      u.read |= SCRATCH | bit(Reg::sp) | bit(Reg::bp);
+      u.read |= in.passes | bit(Reg::sp) | bit(Reg::bp);
       break;
     case Op::rep_movsb:
       u.read |= bit(Reg::cx) | bit(Reg::si) | bit(Reg::di);

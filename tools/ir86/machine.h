@@ -67,9 +67,12 @@ struct Inst {
   Cond cond = Cond::e;  // jcc
   Arg a;            // the destination (or the only operand)
   Arg b;            // the source
+  // CALL: the word registers the routine takes its operands in; RET: those
+  // that hold the result (bit i: Reg(i)).
+  uint32_t passes = 0;
 
   bool operator==(const Inst& o) const {
-    return op == o.op && (op != Op::jcc || cond == o.cond) && a == o.a && b == o.b;
+    return op == o.op && (op != Op::jcc || cond == o.cond) && a == o.a && b == o.b && passes == o.passes;
   }
 };
 
@@ -78,10 +81,13 @@ using Code = std::vector<Inst>;
 Inst make(Op op, Arg a = {}, Arg b = {});
 Inst jump_if(Cond c, const std::string& label);
 Inst label_at(const std::string& name);
+// A CALL of a routine, or a RET, that passes values in the registers `passes`.
+Inst call_passing(const std::string& routine, uint32_t passes);
+Inst ret_passing(uint32_t passes);
 
 // The word registers an instruction reads and writes, as bit masks (bit i:
 // Reg(i)), counting what it does without naming it (MUL's DX:AX, a CALL's
-// scratch registers, REP MOVSB's CX, SI and DI). A write of one byte of a
+// scratch registers and what it passes, REP MOVSB's CX, SI and DI). A write of one byte of a
 // register reads the other byte: it counts as both.
 struct RegisterUse {
   uint32_t read = 0;
