@@ -17,6 +17,7 @@
 #include <set>
 #include <sstream>
 
+#include "frame.h"
 #include "ir.h"
 #include "machine.h"
 #include "peephole.h"
@@ -72,6 +73,7 @@ class FunctionEmitter {
   std::map<std::string, TypeRef> value_types_;
   std::set<int32_t> temporary_words_;  // offsets off BP of the slot words used in one block only
   std::set<int32_t> private_words_;    // offsets off BP of the slot words no pointer reaches
+  std::vector<FrameObject> frame_objects_;
   int32_t frame_ = 0;
   int32_t fixed_argument_bytes_ = 0;
   int label_count_ = 0;
@@ -353,8 +355,9 @@ void FunctionEmitter::plan() {
   }
   fixed_argument_bytes_ = at - 4;
 
-  auto allocate = [&](uint32_t bytes) {
-    frame_ += int32_t((bytes + 1) / 2 * 2);
+  auto allocate = [&](uint32_t bytes, bool pointed) {
+    frame_ += int32_t((bytes + 1) / 2 * 2) + (pointed ? 2 : 0);
+    frame_objects_.push_back({-frame_, int32_t((bytes + 1) / 2 * 2), pointed});
     return -frame_;
   };
   for (size_t bi = 0; bi < f_.blocks.size(); ++bi) {
@@ -366,7 +369,7 @@ void FunctionEmitter::plan() {
       if (in.opcode == "alloca") {
         Val v;
         v.kind = Val::Kind::frame_address;
-        v.offset = allocate(size_of(*in.source_type));
+        v.offset = allocate(size_of(*in.source_type), true);
         homes_[in.result] = v;
         if (escaping.count(in.result) == 0) {
           for (uint32_t w = 0; w < size_of(*in.source_type); w += 2) private_words_.insert(v.offset + int32_t(w));
@@ -464,7 +467,7 @@ void FunctionEmitter::plan() {
       v.kind = Val::Kind::memory;
       uint32_t bytes = words_of(*in.type) * 2;
       if (crosses_blocks.count(in.result) != 0) {
-        v.offset = allocate(bytes);
+        v.offset = allocate(bytes, false);
         for (uint32_t w = 0; w < bytes; w += 2) private_words_.insert(v.offset + int32_t(w));
       } else {
         v.offset = TEMPORARY + int32_t(temporary_at.size());
@@ -475,7 +478,7 @@ void FunctionEmitter::plan() {
     }
   }
   // The block slots below the others, each block's from the same place.
-  int32_t base = frame_;
+  const int32_t base = frame_;
   std::vector<std::vector<int32_t>> offsets(f_.blocks.size());
   for (size_t bi = 0; bi < f_.blocks.size(); ++bi) {
     int32_t top = base;
@@ -490,6 +493,7 @@ void FunctionEmitter::plan() {
       }
     }
   }
+  for (int32_t w = base; w < frame_; w += 2) frame_objects_.push_back({-w - 2, 2});
   for (auto& [name, v] : homes_) {
     if (v.kind == Val::Kind::memory && v.offset >= TEMPORARY) {
       auto [bi, index] = temporary_at[size_t(v.offset - TEMPORARY)];
@@ -536,7 +540,7 @@ void FunctionEmitter::emit_function() {
   }
   std::set<int32_t> slots = private_words_;
   slots.insert(temporary_words_.begin(), temporary_words_.end());
-  module_ << "\n" << print(tidy(allocate_registers(peephole(code_, temporary_words_), slots)));
+  module_ << "\n" << print(lay_out_frame(tidy(allocate_registers(peephole(code_, temporary_words_), slots)), frame_objects_));
 }
 
 void FunctionEmitter::emit_instruction(const Instruction& in, const Instruction* next,

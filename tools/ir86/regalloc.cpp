@@ -156,12 +156,32 @@ Code allocate_registers(const Code& code, const std::set<int32_t>& candidates) {
     }
   }
 
+  // The slots that save the most bytes for each instruction they hold a
+  // register come first: a move between a slot and a register may go
+  // (three bytes, four past 128 bytes off BP), any other mention shrinks
+  // by a byte (or two).
+  std::vector<uint64_t> saving(count, 0);
+  std::vector<uint64_t> held(count, 1);
+  for (size_t i = 0; i < code.size(); ++i) {
+    for (const Arg* o : {&code[i].a, &code[i].b}) {
+      long p = slots.place(*o);
+      if (p < 0) continue;
+      const uint64_t far = o->value < -128 ? 1 : 0;
+      long to = -1;
+      long from = -1;
+      const bool copy = copy_places(code[i], slots, to, from) && (to < long(REGISTERS) || from < long(REGISTERS));
+      saving[size_t(p) - REGISTERS] += (copy ? 3 : 1) + far;
+    }
+    for (size_t s = 0; s < count; ++s) {
+      if (live[i].has(REGISTERS + s)) ++held[s];
+    }
+  }
   std::vector<size_t> order;
   for (size_t s = 0; s < count; ++s) {
     if (slots.usable[s]) order.push_back(s);
   }
   std::stable_sort(order.begin(), order.end(),
-                   [&](size_t x, size_t y) { return slots.mentions[x] > slots.mentions[y]; });
+                   [&](size_t x, size_t y) { return saving[x] > saving[y]; });
   std::vector<Reg> assigned(count, Reg::none);
   for (size_t s : order) {
     const size_t p = REGISTERS + s;
