@@ -540,7 +540,8 @@ void FunctionEmitter::emit_function() {
   }
   std::set<int32_t> slots = private_words_;
   slots.insert(temporary_words_.begin(), temporary_words_.end());
-  module_ << "\n" << print(lay_out_frame(tidy(allocate_registers(peephole(code_, temporary_words_), slots)), frame_objects_));
+  Code allocated = tidy(allocate_registers(peephole(code_, temporary_words_), slots));
+  module_ << "\n" << print(lay_out_frame(simplify_jumps(shorten(allocated)), frame_objects_));
 }
 
 void FunctionEmitter::emit_instruction(const Instruction& in, const Instruction* next,

@@ -2,6 +2,8 @@
 #include "peephole.h"
 
 #include <array>
+#include <map>
+#include <string>
 
 #include "liveness.h"
 
@@ -348,6 +350,143 @@ Code tidy(const Code& code) {
     current = std::move(next);
   }
   return current;
+}
+
+}  // namespace ir86
+
+namespace ir86 {
+
+namespace {
+
+bool reads_flags(Op op) { return op == Op::jcc || op == Op::adc || op == Op::sbb || op == Op::rcl || op == Op::rcr; }
+
+// Sets every flag a later instruction could read, from its operands alone.
+bool sets_flags(const Inst& in) {
+  switch (in.op) {
+    case Op::add: case Op::sub: case Op::and_: case Op::or_: case Op::xor_: case Op::cmp: case Op::test:
+    case Op::neg: case Op::mul: case Op::div:
+    case Op::call: case Op::ret:  // the flags are scratch across a call
+      return true;
+    case Op::shl: case Op::shr: case Op::sar:
+      return in.b.is_imm();  // a shift by CL = 0 changes none
+    default:
+      return false;
+  }
+}
+
+bool is_imm(const Arg& a, int32_t v) { return a.is_imm() && a.symbol.empty() && a.value == v; }
+
+}  // namespace
+
+bool flags_dead_after(const Code& code, size_t i) {
+  for (size_t j = i + 1; j < code.size(); ++j) {
+    const Inst& in = code[j];
+    if (reads_flags(in.op) || in.op == Op::jmp) return false;
+    if (sets_flags(in)) return true;
+  }
+  return true;
+}
+
+Code shorten(const Code& code) {
+  const std::vector<Places> live = live_after(code, register_access(code), WORD_REGISTERS);
+  Code out;
+  for (size_t i = 0; i < code.size(); ++i) {
+    Inst in = code[i];
+    if (in.op == Op::cmp && in.a.is_reg() && !is_byte(in.a.reg) && is_imm(in.b, 0)) {
+      out.push_back(make(Op::test, in.a, in.a));
+      continue;
+    }
+    if (in.op == Op::add && (is_imm(in.b, 1) || is_imm(in.b, 65535) || is_imm(in.b, -1)) && !in.a.is_none() &&
+        !(in.a.is_reg(Reg::sp)) && flags_dead_after(code, i)) {
+      // INC and DEC leave the carry: nothing reads it before it is set.
+      out.push_back(make(is_imm(in.b, 1) ? Op::inc : Op::dec, in.a));
+      continue;
+    }
+    if (in.op == Op::mov && in.a.is_reg() && !is_byte(in.a.reg) && in.a.reg != Reg::sp && is_imm(in.b, 0) &&
+        flags_dead_after(code, i)) {
+      out.push_back(make(Op::xor_, in.a, in.a));
+      continue;
+    }
+    if (in.op == Op::add && in.a.is_reg() && can_be_base(in.a.reg) && in.b.is_imm() && in.b.symbol.empty() &&
+        i + 1 < code.size() && flags_dead_after(code, i)) {
+      const Reg r = in.a.reg;
+      Inst next = code[i + 1];
+      int based = 0;
+      bool other = false;
+      for (Arg* o : {&next.a, &next.b}) {
+        if (o->is_mem() && o->reg == r) {
+          ++based;
+          o->value += in.b.value;
+        } else if (mentions(*o, r)) {
+          other = true;
+        }
+      }
+      if (based == 1 && !other && (register_use(next).written & bit(r)) == 0 && !live[i + 1].has(size_t(r))) {
+        out.push_back(next);
+        ++i;
+        continue;
+      }
+    }
+    if (in.op == Op::add && in.a.is_reg(Reg::sp) && (is_imm(in.b, 2) || is_imm(in.b, 4)) && flags_dead_after(code, i)) {
+      Reg spare = Reg::none;
+      for (Reg r : {Reg::cx, Reg::bx, Reg::dx, Reg::si, Reg::di, Reg::ax}) {
+        if (!live[i].has(size_t(r)) && spare == Reg::none && r != Reg::si && r != Reg::di) spare = r;
+      }
+      if (spare != Reg::none) {
+        for (int32_t k = 0; k < in.b.value; k += 2) out.push_back(make(Op::pop, reg(spare)));
+        continue;
+      }
+    }
+    out.push_back(in);
+  }
+  return out;
+}
+
+Code simplify_jumps(const Code& code) {
+  std::map<std::string, size_t> at;
+  for (size_t i = 0; i < code.size(); ++i) {
+    if (code[i].op == Op::label) at[code[i].a.symbol] = i;
+  }
+  // Where a jump to `label` ends up: past labels, through other jumps.
+  auto final_target = [&](std::string label) {
+    for (int hops = 0; hops < 8; ++hops) {
+      auto found = at.find(label);
+      if (found == at.end()) break;
+      size_t k = found->second;
+      while (k < code.size() && code[k].op == Op::label) ++k;
+      if (k >= code.size() || code[k].op != Op::jmp || code[k].a.kind != Arg::Kind::label) break;
+      if (code[k].a.symbol == label) break;
+      label = code[k].a.symbol;
+    }
+    return label;
+  };
+  // Whether `label` is among the labels right after instruction i.
+  auto next_is = [&](size_t i, const std::string& label) {
+    for (size_t k = i + 1; k < code.size() && code[k].op == Op::label; ++k) {
+      if (code[k].a.symbol == label) return true;
+    }
+    return false;
+  };
+  Code out;
+  for (size_t i = 0; i < code.size(); ++i) {
+    Inst in = code[i];
+    if ((in.op == Op::jmp || in.op == Op::jcc) && in.a.kind == Arg::Kind::label) {
+      in.a.symbol = final_target(in.a.symbol);
+    }
+    if (in.op == Op::jcc && i + 1 < code.size() && code[i + 1].op == Op::jmp &&
+        code[i + 1].a.kind == Arg::Kind::label && next_is(i + 1, in.a.symbol)) {
+      Inst flipped = jump_if(opposite(in.cond), final_target(code[i + 1].a.symbol));
+      out.push_back(flipped);
+      ++i;
+      continue;
+    }
+    if ((in.op == Op::jmp || in.op == Op::jcc) && in.a.kind == Arg::Kind::label && next_is(i, in.a.symbol)) continue;
+    out.push_back(in);
+    if (in.op == Op::jmp) {
+      while (i + 1 < code.size() && code[i + 1].op != Op::label) ++i;  // unreachable
+    }
+  }
+  return out;
 }
 
 }  // namespace ir86

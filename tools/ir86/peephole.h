@@ -44,4 +44,25 @@ Code propagate_copies(const Code& code);
 Code fold_moves(const Code& code);
 Code tidy(const Code& code);
 
+// Whether no instruction reads the flags that instruction i leaves before
+// they are set again (or the routine returns), along the code as it falls.
+bool flags_dead_after(const Code& code, size_t i);
+
+// Shorter forms, after allocation:
+// - `cmp R, 0` becomes `test R, R` (the same flags);
+// - `add X, 1` and `add X, 65535` become `inc X` and `dec X` when no
+//   instruction reads the carry they would have set;
+// - `mov R, 0` becomes `xor R, R` when the flags it sets are dead;
+// - `add R, N; <memory at R>`, with R dead after the access, puts N into
+//   the displacement;
+// - `add sp, 2` and `add sp, 4` become one or two POPs into a register that
+//   holds nothing live.
+Code shorten(const Code& code);
+
+// Jumps: a jump to a jump goes to the second one's target, `jcc L1; jmp L2;
+// L1:` becomes one jump on the opposite condition, a jump to the next
+// instruction goes, and so does what follows an unconditional jump up to
+// the next label.
+Code simplify_jumps(const Code& code);
+
 }  // namespace ir86
