@@ -540,7 +540,7 @@ void FunctionEmitter::emit_function() {
   }
   std::set<int32_t> slots = private_words_;
   slots.insert(temporary_words_.begin(), temporary_words_.end());
-  Code allocated = tidy(allocate_registers(peephole(code_, temporary_words_), slots));
+  Code allocated = tidy(allocate_registers(peephole(code_, temporary_words_), slots, temporary_words_));
   module_ << "\n" << print(lay_out_frame(simplify_jumps(shorten(allocated)), frame_objects_));
 }
 

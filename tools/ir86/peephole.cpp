@@ -409,21 +409,33 @@ Code shorten(const Code& code) {
     }
     if (in.op == Op::add && in.a.is_reg() && can_be_base(in.a.reg) && in.b.is_imm() && in.b.symbol.empty() &&
         i + 1 < code.size() && flags_dead_after(code, i)) {
+      // The accesses at R that follow, up to the last read of R.
       const Reg r = in.a.reg;
-      Inst next = code[i + 1];
-      int based = 0;
-      bool other = false;
-      for (Arg* o : {&next.a, &next.b}) {
-        if (o->is_mem() && o->reg == r) {
-          ++based;
-          o->value += in.b.value;
-        } else if (mentions(*o, r)) {
-          other = true;
+      Code moved;
+      size_t j = i + 1;
+      bool folds = false;
+      for (; j < code.size(); ++j) {
+        Inst next = code[j];
+        int based = 0;
+        bool other = next.op == Op::label || (register_use(next).written & bit(r)) != 0;
+        for (Arg* o : {&next.a, &next.b}) {
+          if (o->is_mem() && o->reg == r) {
+            ++based;
+            o->value += in.b.value;
+          } else if (mentions(*o, r)) {
+            other = true;
+          }
+        }
+        if (based != 1 || other) break;
+        moved.push_back(next);
+        if (!live[j].has(size_t(r))) {
+          folds = true;
+          break;
         }
       }
-      if (based == 1 && !other && (register_use(next).written & bit(r)) == 0 && !live[i + 1].has(size_t(r))) {
-        out.push_back(next);
-        ++i;
+      if (folds) {
+        out.insert(out.end(), moved.begin(), moved.end());
+        i = j;
         continue;
       }
     }
@@ -442,7 +454,17 @@ Code shorten(const Code& code) {
   return out;
 }
 
-Code simplify_jumps(const Code& code) {
+Code simplify_jumps(const Code& input) {
+  // Labels no jump names go first: the conditions around them then meet.
+  std::set<std::string> targets;
+  for (const Inst& in : input) {
+    if ((in.op == Op::jmp || in.op == Op::jcc) && in.a.kind == Arg::Kind::label) targets.insert(in.a.symbol);
+  }
+  Code code;
+  for (size_t i = 0; i < input.size(); ++i) {
+    if (input[i].op == Op::label && i > 0 && targets.count(input[i].a.symbol) == 0) continue;
+    code.push_back(input[i]);
+  }
   std::map<std::string, size_t> at;
   for (size_t i = 0; i < code.size(); ++i) {
     if (code[i].op == Op::label) at[code[i].a.symbol] = i;
@@ -470,6 +492,7 @@ Code simplify_jumps(const Code& code) {
   Code out;
   for (size_t i = 0; i < code.size(); ++i) {
     Inst in = code[i];
+    if (in.op == Op::label && i > 0 && targets.count(in.a.symbol) == 0) continue;  // nothing jumps here
     if ((in.op == Op::jmp || in.op == Op::jcc) && in.a.kind == Arg::Kind::label) {
       in.a.symbol = final_target(in.a.symbol);
     }

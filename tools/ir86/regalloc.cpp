@@ -23,6 +23,7 @@
 #include "regalloc.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 
 #include "liveness.h"
@@ -37,19 +38,19 @@ const Reg CHOICE[] = {Reg::si, Reg::di, Reg::bx, Reg::cx, Reg::dx, Reg::ax};
 
 bool is_bp_memory(const Arg& a) { return a.is_mem() && a.reg == Reg::bp && a.symbol.empty(); }
 
+// The slot words that may take a register, each a node of its own: a word
+// used within one block only is a node in each block (the code generator
+// gives the values of different blocks the same words).
 struct Slots {
-  std::map<int32_t, size_t> number;  // offset off BP -> slot number
-  std::vector<int32_t> offset;
+  std::vector<int32_t> offset;  // of each node
   std::vector<bool> byte_access;
   std::vector<int> mentions;
-  std::vector<bool> usable;
+  std::vector<std::array<long, 2>> at;  // each instruction's first and second operand: its node, or -1
 
-  // The place (REGISTERS + slot number) an operand names, or -1.
-  long place(const Arg& a) const {
-    if (!is_bp_memory(a)) return -1;
-    auto found = number.find(a.value);
-    if (found == number.end() || !usable[found->second]) return -1;
-    return long(REGISTERS + found->second);
+  // The place (REGISTERS + node) operand `which` of instruction i names, or -1.
+  long place(size_t i, int which) const {
+    long n = at[i][size_t(which)];
+    return n < 0 ? -1 : long(REGISTERS) + n;
   }
 };
 
@@ -59,10 +60,11 @@ long register_place(const Arg& a) {
 }
 
 // The two places a MOV copies between, when it copies a whole value.
-bool copy_places(const Inst& in, const Slots& slots, long& to, long& from) {
+bool copy_places(const Code& code, size_t i, const Slots& slots, long& to, long& from) {
+  const Inst& in = code[i];
   if (in.op != Op::mov) return false;
-  to = in.a.is_reg() ? register_place(in.a) : slots.place(in.a);
-  from = in.b.is_reg() ? register_place(in.b) : slots.place(in.b);
+  to = in.a.is_reg() ? register_place(in.a) : slots.place(i, 0);
+  from = in.b.is_reg() ? register_place(in.b) : slots.place(i, 1);
   if (to < 0 || from < 0) return false;
   auto width = [](const Arg& a) { return a.is_reg() ? (is_byte(a.reg) ? 1 : 2) : a.size; };
   if (width(in.a) != width(in.b)) return false;
@@ -70,31 +72,44 @@ bool copy_places(const Inst& in, const Slots& slots, long& to, long& from) {
   return !(in.a.is_reg() && is_high_byte(in.a.reg)) && !(in.b.is_reg() && is_high_byte(in.b.reg));
 }
 
-Slots find_slots(const Code& code, const std::set<int32_t>& candidates) {
-  Slots slots;
-  for (int32_t offset : candidates) {
-    slots.number[offset] = slots.offset.size();
-    slots.offset.push_back(offset);
-  }
-  slots.byte_access.assign(slots.offset.size(), false);
-  slots.mentions.assign(slots.offset.size(), 0);
-  slots.usable.assign(slots.offset.size(), true);
+Slots find_slots(const Code& code, const std::set<int32_t>& candidates, const std::set<int32_t>& block_local) {
+  // Any access that shares a byte with a slot word other than the word
+  // itself or its low byte, and any address of one, keeps it in memory.
+  std::set<int32_t> kept;
   for (const Inst& in : code) {
     for (const Arg* o : {&in.a, &in.b}) {
-      if (!is_bp_memory(*o)) continue;
-      auto exact = slots.number.find(o->value);
-      if (exact != slots.number.end() && in.op != Op::lea) {
-        ++slots.mentions[exact->second];
-        if (o->size == 1) slots.byte_access[exact->second] = true;
-        continue;
-      }
-      // Any other access that shares a byte with a slot word keeps it in memory.
+      if (!is_bp_memory(*o) || (candidates.count(o->value) != 0 && in.op != Op::lea)) continue;
       const int32_t size = in.op == Op::lea ? 1 : o->size;
-      for (auto it = slots.number.lower_bound(o->value - 1); it != slots.number.end() && it->first < o->value + size;
-           ++it) {
-        slots.usable[it->second] = false;
+      for (auto it = candidates.lower_bound(o->value - 1); it != candidates.end() && *it < o->value + size; ++it) {
+        kept.insert(*it);
       }
     }
+  }
+  Slots slots;
+  std::map<std::pair<int32_t, long>, size_t> node;
+  long block = 0;
+  for (const Inst& in : code) {
+    if (in.op == Op::label && in.a.symbol.rfind(".@", 0) != 0) ++block;
+    std::array<long, 2> at = {-1, -1};
+    int which = 0;
+    for (const Arg* o : {&in.a, &in.b}) {
+      const int k = which++;
+      if (!is_bp_memory(*o) || in.op == Op::lea || candidates.count(o->value) == 0 || kept.count(o->value) != 0) {
+        continue;
+      }
+      auto key = std::make_pair(o->value, block_local.count(o->value) != 0 ? block : -1L);
+      auto found = node.find(key);
+      if (found == node.end()) {
+        found = node.emplace(key, slots.offset.size()).first;
+        slots.offset.push_back(o->value);
+        slots.byte_access.push_back(false);
+        slots.mentions.push_back(0);
+      }
+      at[size_t(k)] = long(found->second);
+      ++slots.mentions[found->second];
+      if (o->size == 1) slots.byte_access[found->second] = true;
+    }
+    slots.at.push_back(at);
   }
   return slots;
 }
@@ -102,21 +117,22 @@ Slots find_slots(const Code& code, const std::set<int32_t>& candidates) {
 std::vector<Access> accesses(const Code& code, const Slots& slots, size_t places) {
   std::vector<Access> all;
   all.reserve(code.size());
-  for (const Inst& in : code) {
+  for (size_t i = 0; i < code.size(); ++i) {
+    const Inst& in = code[i];
     Access a{Places(places), Places(places)};
     RegisterUse u = register_use(in);
     for (size_t r = 0; r < REGISTERS; ++r) {
       if ((u.read >> r & 1) != 0) a.read.add(r);
       if ((u.written >> r & 1) != 0) a.written.add(r);
     }
-    long first = slots.place(in.a);
+    long first = slots.place(i, 0);
     if (first >= 0) {
       // A byte written into a slot is its whole value: a byte's high half
       // is undefined.
       if (writes_first(in.op)) a.written.add(size_t(first));
       if (reads_first(in) || !writes_first(in.op)) a.read.add(size_t(first));
     }
-    long second = slots.place(in.b);
+    long second = slots.place(i, 1);
     if (second >= 0) {
       a.read.add(size_t(second));
       if (in.op == Op::xchg) a.written.add(size_t(second));
@@ -128,8 +144,8 @@ std::vector<Access> accesses(const Code& code, const Slots& slots, size_t places
 
 }  // namespace
 
-Code allocate_registers(const Code& code, const std::set<int32_t>& candidates) {
-  Slots slots = find_slots(code, candidates);
+Code allocate_registers(const Code& code, const std::set<int32_t>& candidates, const std::set<int32_t>& block_local) {
+  Slots slots = find_slots(code, candidates, block_local);
   const size_t count = slots.offset.size();
   if (count == 0) return code;
   const size_t places = REGISTERS + count;
@@ -141,7 +157,7 @@ Code allocate_registers(const Code& code, const std::set<int32_t>& candidates) {
   for (size_t i = 0; i < code.size(); ++i) {
     long to = -1;
     long from = -1;
-    const bool copy = copy_places(code[i], slots, to, from);
+    const bool copy = copy_places(code, i, slots, to, from);
     if (copy) copies.push_back({to, from});
     for (size_t d = 0; d < places; ++d) {
       if (!access[i].written.has(d)) continue;
@@ -163,13 +179,14 @@ Code allocate_registers(const Code& code, const std::set<int32_t>& candidates) {
   std::vector<uint64_t> saving(count, 0);
   std::vector<uint64_t> held(count, 1);
   for (size_t i = 0; i < code.size(); ++i) {
-    for (const Arg* o : {&code[i].a, &code[i].b}) {
-      long p = slots.place(*o);
+    for (int which = 0; which < 2; ++which) {
+      const Arg* o = which == 0 ? &code[i].a : &code[i].b;
+      long p = slots.place(i, which);
       if (p < 0) continue;
       const uint64_t far = o->value < -128 ? 1 : 0;
       long to = -1;
       long from = -1;
-      const bool copy = copy_places(code[i], slots, to, from) && (to < long(REGISTERS) || from < long(REGISTERS));
+      const bool copy = copy_places(code, i, slots, to, from) && (to < long(REGISTERS) || from < long(REGISTERS));
       saving[size_t(p) - REGISTERS] += (copy ? 3 : 1) + far;
     }
     for (size_t s = 0; s < count; ++s) {
@@ -177,9 +194,7 @@ Code allocate_registers(const Code& code, const std::set<int32_t>& candidates) {
     }
   }
   std::vector<size_t> order;
-  for (size_t s = 0; s < count; ++s) {
-    if (slots.usable[s]) order.push_back(s);
-  }
+  for (size_t s = 0; s < count; ++s) order.push_back(s);
   std::stable_sort(order.begin(), order.end(),
                    [&](size_t x, size_t y) { return saving[x] > saving[y]; });
   std::vector<Reg> assigned(count, Reg::none);
@@ -214,10 +229,11 @@ Code allocate_registers(const Code& code, const std::set<int32_t>& candidates) {
   Code out;
   out.reserve(code.size());
   uint32_t used = 0;
-  for (const Inst& original : code) {
-    Inst in = original;
-    for (Arg* o : {&in.a, &in.b}) {
-      long p = slots.place(*o);
+  for (size_t i = 0; i < code.size(); ++i) {
+    Inst in = code[i];
+    for (int which = 0; which < 2; ++which) {
+      Arg* o = which == 0 ? &in.a : &in.b;
+      long p = slots.place(i, which);
       if (p < 0 || assigned[size_t(p) - REGISTERS] == Reg::none) continue;
       Reg r = assigned[size_t(p) - REGISTERS];
       used |= bit(r);

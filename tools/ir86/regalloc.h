@@ -13,7 +13,9 @@ namespace ir86 {
 // that is live at the same time holds that register. A slot some
 // instruction names in a way other than as its whole word (or its low byte)
 // stays in memory. SI and DI, which a routine keeps for its caller, are
-// saved around the function when it uses them.
-Code allocate_registers(const Code& code, const std::set<int32_t>& slots);
+// saved around the function when it uses them. A word in `block_local`
+// holds values of one block each, never one live across a block's label
+// (a label not beginning ".@"): in each block it is a variable of its own.
+Code allocate_registers(const Code& code, const std::set<int32_t>& slots, const std::set<int32_t>& block_local = {});
 
 }  // namespace ir86
