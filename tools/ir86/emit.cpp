@@ -734,13 +734,28 @@ void FunctionEmitter::emit_binary(const Instruction& in) {
       store_all(1);
       return;
     }
+    // A constant word of b that changes nothing takes no instruction: x & FFFF,
+    // x | 0, x ^ 0, and x + 0 or x - 0 below the first word that carries.
+    bool carries = false;
     for (unsigned i = 0; i < words; ++i) {
+      const uint64_t w = (b.bits >> (16 * i)) & 0xFFFF;
+      const bool constant = b.kind == Val::Kind::constant;
+      if (constant && ((o == "and" && w == 0xFFFF) || (o != "and" && w == 0 && (bitwise || !carries)))) {
+        load(Reg::ax, a, i, carries);
+        line(Op::mov, result_word(i), reg(Reg::ax));
+        continue;
+      }
+      if (constant && o == "and" && w == 0) {
+        line(Op::mov, result_word(i), imm(0));
+        continue;
+      }
       Op op = first;
-      if (i > 0 && o == "add") op = Op::adc;
-      if (i > 0 && o == "sub") op = Op::sbb;
-      load(Reg::ax, a, i, i > 0 && !bitwise);
+      if (carries && o == "add") op = Op::adc;
+      if (carries && o == "sub") op = Op::sbb;
+      load(Reg::ax, a, i, carries);
       line(op, reg(Reg::ax), source(b, i));
       line(Op::mov, result_word(i), reg(Reg::ax));
+      carries = !bitwise;
     }
     return;
   }
