@@ -244,7 +244,7 @@ class FunctionEmitter {
   void emit_binary(const Instruction& in);
   void emit_helper_call(const std::string& name, const Val& a, const Val& b, unsigned words,
                         bool shift);
-  Cond emit_compare(std::string predicate, const Operand& a, const Operand& b);
+  Cond emit_compare(Predicate predicate, const Operand& a, const Operand& b);
   void emit_icmp(const Instruction& in);
   void emit_cast(const Instruction& in);
   void emit_select(const Instruction& in, const Instruction* compare);
@@ -270,20 +270,20 @@ void check_width(const Type& t, const std::function<void(const std::string&)>& r
 }
 
 bool is_alias_cast(const Instruction& in) {
-  const std::string& o = in.opcode;
-  if (o == "bitcast" || o == "freeze") return true;
+  const Opcode o = in.opcode;
+  if (o == Opcode::bitcast || o == Opcode::freeze) return true;
   const Type& from = *in.operands[0].type;
   const Type& to = *in.type;
-  if (o == "trunc") return width_of(to) >= 8;
-  if (o == "ptrtoint") return width_of(to) <= 16;
+  if (o == Opcode::trunc) return width_of(to) >= 8;
+  if (o == Opcode::ptrtoint) return width_of(to) <= 16;
   (void)from;
   return false;
 }
 
 bool has_side_effects(const Instruction& in) {
-  const std::string& o = in.opcode;
-  return o == "store" || o == "call" || o == "br" || o == "ret" || o == "unreachable" ||
-         o == "va_arg" || (o == "load" && in.is_volatile);
+  const Opcode o = in.opcode;
+  return o == Opcode::store || o == Opcode::call || o == Opcode::br || o == Opcode::ret || o == Opcode::unreachable ||
+         o == Opcode::va_arg || (o == Opcode::load && in.is_volatile);
 }
 
 void FunctionEmitter::plan() {
@@ -317,7 +317,7 @@ void FunctionEmitter::plan() {
   std::map<std::string, TypeRef> allocas;
   for (const Block& b : f_.blocks) {
     for (const Instruction& in : b.instructions) {
-      if (in.opcode == "alloca" && in.operands.empty()) allocas[in.result] = in.source_type;
+      if (in.opcode == Opcode::alloca && in.operands.empty()) allocas[in.result] = in.source_type;
     }
   }
   auto same_scalar = [](const Type& x, const Type& y) {
@@ -332,7 +332,7 @@ void FunctionEmitter::plan() {
         if (o.kind != Operand::Kind::local) continue;
         auto found = allocas.find(o.name);
         if (found == allocas.end()) continue;
-        const bool accessed = ((in.opcode == "load" && k == 0) || (in.opcode == "store" && k == 1)) &&
+        const bool accessed = ((in.opcode == Opcode::load && k == 0) || (in.opcode == Opcode::store && k == 1)) &&
                               same_scalar(*found->second, *in.type);
         if (!accessed) escaping.insert(o.name);
       }
@@ -366,7 +366,7 @@ void FunctionEmitter::plan() {
       const Instruction& in = block[ii];
       current_ = &in;
       if (in.result.empty()) continue;
-      if (in.opcode == "alloca") {
+      if (in.opcode == Opcode::alloca) {
         Val v;
         v.kind = Val::Kind::frame_address;
         v.offset = allocate(size_of(*in.source_type), true);
@@ -378,7 +378,7 @@ void FunctionEmitter::plan() {
       }
       if (uses_[in.result] == 0 && !has_side_effects(in)) continue;
       bool aliased = false;
-      if (in.opcode == "load" && !in.is_volatile && crosses_blocks.count(in.result) == 0) {
+      if (in.opcode == Opcode::load && !in.is_volatile && crosses_blocks.count(in.result) == 0) {
         // A load from a fixed place whose uses all come before anything
         // could write there: the uses read that place themselves.
         Val p = in.operands[0].kind == Operand::Kind::local && homes_.count(in.operands[0].name) == 0
@@ -419,11 +419,11 @@ void FunctionEmitter::plan() {
         const Operand& src = in.operands[0];
         if (src.kind != Operand::Kind::local || homes_.count(src.name) != 0) {
           Val v = val(src);
-          if (in.opcode == "freeze" && v.kind == Val::Kind::undefined) v = Val{Val::Kind::constant, 0, 0, {}};
+          if (in.opcode == Opcode::freeze && v.kind == Val::Kind::undefined) v = Val{Val::Kind::constant, 0, 0, {}};
           homes_[in.result] = v;
           aliased = true;
         }
-      } else if (in.opcode == "getelementptr") {
+      } else if (in.opcode == Opcode::getelementptr) {
         Val base = in.operands[0].kind == Operand::Kind::local && homes_.count(in.operands[0].name) == 0
                        ? Val{}
                        : val(in.operands[0]);
@@ -547,7 +547,7 @@ void FunctionEmitter::emit_function() {
 void FunctionEmitter::emit_instruction(const Instruction& in, const Instruction* next,
                                        const std::string& next_label, bool& skip_next) {
   current_ = &in;
-  const std::string& o = in.opcode;
+  const Opcode o = in.opcode;
   auto refuse_fn = [this](const std::string& what) { refuse(what); };
   if (in.type) check_width(*in.type, refuse_fn);
   for (const Operand& op : in.operands) {
@@ -567,14 +567,14 @@ void FunctionEmitter::emit_instruction(const Instruction& in, const Instruction*
     return;
   }
   if (!in.result.empty() && views_.count(in.result) != 0) return;
-  if (o == "alloca" || o == "unreachable") return;
+  if (o == Opcode::alloca || o == Opcode::unreachable) return;
 
-  if (o == "icmp" && uses_[in.result] == 1 && next != nullptr &&
-      ((next->opcode == "br" && !next->operands.empty()) || next->opcode == "select") &&
+  if (o == Opcode::icmp && uses_[in.result] == 1 && next != nullptr &&
+      ((next->opcode == Opcode::br && !next->operands.empty()) || next->opcode == Opcode::select) &&
       next->operands[0].kind == Operand::Kind::local && next->operands[0].name == in.result) {
     skip_next = true;
     current_ = next;
-    if (next->opcode == "br") {
+    if (next->opcode == Opcode::br) {
       emit_branch(*next, next_label, &in);
     } else {
       emit_select(*next, &in);
@@ -582,26 +582,26 @@ void FunctionEmitter::emit_instruction(const Instruction& in, const Instruction*
     return;
   }
 
-  if (o == "load") {
+  if (o == Opcode::load) {
     emit_load(in);
-  } else if (o == "store") {
+  } else if (o == Opcode::store) {
     emit_store(in);
-  } else if (o == "icmp") {
+  } else if (o == Opcode::icmp) {
     emit_icmp(in);
-  } else if (o == "select") {
+  } else if (o == Opcode::select) {
     emit_select(in, nullptr);
-  } else if (o == "br") {
+  } else if (o == Opcode::br) {
     emit_branch(in, next_label, nullptr);
-  } else if (o == "getelementptr") {
+  } else if (o == Opcode::getelementptr) {
     emit_getelementptr(in);
-  } else if (o == "call") {
+  } else if (o == Opcode::call) {
     emit_call(in);
-  } else if (o == "ret") {
+  } else if (o == Opcode::ret) {
     emit_return(in);
-  } else if (o == "va_arg") {
+  } else if (o == Opcode::va_arg) {
     emit_va_arg(in);
-  } else if (o == "zext" || o == "sext" || o == "trunc" || o == "ptrtoint" || o == "bitcast" ||
-             o == "freeze") {
+  } else if (o == Opcode::zext || o == Opcode::sext || o == Opcode::trunc || o == Opcode::ptrtoint || o == Opcode::bitcast ||
+             o == Opcode::freeze) {
     emit_cast(in);
   } else {
     emit_binary(in);
@@ -715,19 +715,19 @@ void FunctionEmitter::emit_helper_call(const std::string& name, const Val& a, co
 }
 
 void FunctionEmitter::emit_binary(const Instruction& in) {
-  const std::string& o = in.opcode;
+  const Opcode o = in.opcode;
   unsigned width = width_of(*in.type);
   unsigned words = words_of(*in.type);
   Val a = val(in.operands[0]);
   Val b = val(in.operands[1]);
-  bool bitwise = o == "and" || o == "or" || o == "xor";
+  bool bitwise = o == Opcode::and_ || o == Opcode::or_ || o == Opcode::xor_;
   // Our IR has i1 only in logic, and no signed division or right shift of
   // i8 (C++ widens a byte to int first); what it does not have stays refused.
-  if ((width == 1 && !bitwise) || (width == 8 && (o == "sdiv" || o == "srem" || o == "lshr" || o == "ashr"))) {
-    refuse("'" + o + "' of i" + std::to_string(width) + " not handled");
+  if ((width == 1 && !bitwise) || (width == 8 && (o == Opcode::sdiv || o == Opcode::srem || o == Opcode::lshr || o == Opcode::ashr))) {
+    refuse(std::string("'") + opcode_name(o) + "' of i" + std::to_string(width) + " not handled");
   }
-  if (o == "add" || o == "sub" || bitwise) {
-    const Op first = o == "add" ? Op::add : o == "sub" ? Op::sub : o == "and" ? Op::and_ : o == "or" ? Op::or_ : Op::xor_;
+  if (o == Opcode::add || o == Opcode::sub || bitwise) {
+    const Op first = o == Opcode::add ? Op::add : o == Opcode::sub ? Op::sub : o == Opcode::and_ ? Op::and_ : o == Opcode::or_ ? Op::or_ : Op::xor_;
     if (words == 1) {
       load(Reg::ax, a, 0);
       line(first, reg(Reg::ax), source(b, 0));
@@ -740,18 +740,18 @@ void FunctionEmitter::emit_binary(const Instruction& in) {
     for (unsigned i = 0; i < words; ++i) {
       const uint64_t w = (b.bits >> (16 * i)) & 0xFFFF;
       const bool constant = b.kind == Val::Kind::constant;
-      if (constant && ((o == "and" && w == 0xFFFF) || (o != "and" && w == 0 && (bitwise || !carries)))) {
+      if (constant && ((o == Opcode::and_ && w == 0xFFFF) || (o != Opcode::and_ && w == 0 && (bitwise || !carries)))) {
         load(Reg::ax, a, i, carries);
         line(Op::mov, result_word(i), reg(Reg::ax));
         continue;
       }
-      if (constant && o == "and" && w == 0) {
+      if (constant && o == Opcode::and_ && w == 0) {
         line(Op::mov, result_word(i), imm(0));
         continue;
       }
       Op op = first;
-      if (carries && o == "add") op = Op::adc;
-      if (carries && o == "sub") op = Op::sbb;
+      if (carries && o == Opcode::add) op = Op::adc;
+      if (carries && o == Opcode::sub) op = Op::sbb;
       load(Reg::ax, a, i, carries);
       line(op, reg(Reg::ax), source(b, i));
       line(Op::mov, result_word(i), reg(Reg::ax));
@@ -759,7 +759,7 @@ void FunctionEmitter::emit_binary(const Instruction& in) {
     }
     return;
   }
-  if (o == "mul") {
+  if (o == Opcode::mul) {
     if (words == 1) {
       load(Reg::ax, a, 0);
       Arg s = source(b, 0);
@@ -775,9 +775,9 @@ void FunctionEmitter::emit_binary(const Instruction& in) {
     store_all(words);
     return;
   }
-  if (o == "udiv" || o == "urem" || o == "sdiv" || o == "srem") {
-    bool is_signed = o[0] == 's';
-    bool remainder = o == "urem" || o == "srem";
+  if (o == Opcode::udiv || o == Opcode::urem || o == Opcode::sdiv || o == Opcode::srem) {
+    bool is_signed = o == Opcode::sdiv || o == Opcode::srem;
+    bool remainder = o == Opcode::urem || o == Opcode::srem;
     if (words == 1) {
       load(Reg::ax, b, 0);
       if (width == 8) line(Op::mov, reg(Reg::ah), imm(0));
@@ -803,8 +803,8 @@ void FunctionEmitter::emit_binary(const Instruction& in) {
     store_all(words);
     return;
   }
-  if (o == "shl" || o == "lshr" || o == "ashr") {
-    const Op op = o == "shl" ? Op::shl : o == "lshr" ? Op::shr : Op::sar;
+  if (o == Opcode::shl || o == Opcode::lshr || o == Opcode::ashr) {
+    const Op op = o == Opcode::shl ? Op::shl : o == Opcode::lshr ? Op::shr : Op::sar;
     if (words == 1) {
       load(Reg::ax, a, 0);
       if (b.kind == Val::Kind::constant && (b.bits & 0xFF) <= 2) {
@@ -820,12 +820,12 @@ void FunctionEmitter::emit_binary(const Instruction& in) {
       store_all(1);
       return;
     }
-    std::string name = std::string("ir86_") + o + (words == 2 ? "32" : "64");
+    std::string name = std::string("ir86_") + opcode_name(o) + (words == 2 ? "32" : "64");
     emit_helper_call(name, a, b, words, true);
     store_all(words);
     return;
   }
-  refuse("instruction '" + o + "' not handled");
+  refuse(std::string("instruction '") + opcode_name(o) + "' not handled");
 }
 
 bool is_zero_word(const Val& v, unsigned i) {
@@ -833,39 +833,61 @@ bool is_zero_word(const Val& v, unsigned i) {
 }
 
 // The jump condition under which an icmp predicate holds after CMP a, b.
-bool condition_of(const std::string& predicate, Cond& c) {
-  static const std::map<std::string, Cond> condition = {
-      {"eq", Cond::e},   {"ne", Cond::ne}, {"ult", Cond::b}, {"ule", Cond::be}, {"ugt", Cond::a},
-      {"uge", Cond::ae}, {"slt", Cond::l}, {"sle", Cond::le}, {"sgt", Cond::g}, {"sge", Cond::ge}};
-  auto found = condition.find(predicate);
-  if (found == condition.end()) return false;
-  c = found->second;
-  return true;
+Cond condition_of(Predicate p) {
+  switch (p) {
+    case Predicate::eq: return Cond::e;
+    case Predicate::ne: return Cond::ne;
+    case Predicate::ult: return Cond::b;
+    case Predicate::ule: return Cond::be;
+    case Predicate::ugt: return Cond::a;
+    case Predicate::uge: return Cond::ae;
+    case Predicate::slt: return Cond::l;
+    case Predicate::sle: return Cond::le;
+    case Predicate::sgt: return Cond::g;
+    case Predicate::sge: return Cond::ge;
+    case Predicate::none: break;
+  }
+  return Cond::e;
+}
+
+// The predicate that holds for (b, a) when `p` holds for (a, b).
+Predicate swapped(Predicate p) {
+  switch (p) {
+    case Predicate::ugt: return Predicate::ult;
+    case Predicate::ule: return Predicate::uge;
+    case Predicate::sgt: return Predicate::slt;
+    case Predicate::sle: return Predicate::sge;
+    case Predicate::ult: return Predicate::ugt;
+    case Predicate::uge: return Predicate::ule;
+    case Predicate::slt: return Predicate::sgt;
+    case Predicate::sge: return Predicate::sle;
+    default: return p;
+  }
 }
 
 // Sets the flags for `a predicate b` and returns the condition under which
 // it holds.
-Cond FunctionEmitter::emit_compare(std::string predicate, const Operand& ao, const Operand& bo) {
-  Cond cc = Cond::e;
-  if (!condition_of(predicate, cc)) refuse("icmp predicate '" + predicate + "'");
+Cond FunctionEmitter::emit_compare(Predicate predicate, const Operand& ao, const Operand& bo) {
+  if (predicate == Predicate::none) refuse("icmp without a predicate");
   Val a = val(ao);
   Val b = val(bo);
   unsigned width = width_of(*ao.type);
   unsigned words = words_of(*ao.type);
-  if (width == 1 && predicate != "eq" && predicate != "ne") {
+  const bool equality = predicate == Predicate::eq || predicate == Predicate::ne;
+  if (width == 1 && !equality) {
     refuse("an ordered compare of i1 not handled");  // our IR compares booleans for equality only
   }
   if (width <= 8) {
     load(Reg::ax, a, 0);
     line(Op::cmp, reg(Reg::al), source_byte(b));
-    return cc;
+    return condition_of(predicate);
   }
   if (words == 1) {
     load(Reg::ax, a, 0);
     line(Op::cmp, reg(Reg::ax), source(b, 0));
-    return cc;
+    return condition_of(predicate);
   }
-  if (predicate == "eq" || predicate == "ne") {
+  if (equality) {
     // A word of b that is zero needs no XOR: a's word is already the
     // difference, and the closing OR sets the zero flag for the whole.
     load(Reg::ax, a, 0);
@@ -879,17 +901,15 @@ Cond FunctionEmitter::emit_compare(std::string predicate, const Operand& ao, con
       line(Op::xor_, reg(Reg::dx), source(b, i));
       line(Op::or_, reg(Reg::ax), reg(Reg::dx));
     }
-    return cc;
+    return condition_of(predicate);
   }
   // A subtraction over all words leaves the carry and the sign and overflow
   // of the whole; the zero flag would be the top word's only, so a > b is
   // tested as b < a.
-  if (predicate == "ugt" || predicate == "ule" || predicate == "sgt" || predicate == "sle") {
+  if (predicate == Predicate::ugt || predicate == Predicate::ule || predicate == Predicate::sgt ||
+      predicate == Predicate::sle) {
     std::swap(a, b);
-    static const std::map<std::string, std::string> swapped = {
-        {"ugt", "ult"}, {"ule", "uge"}, {"sgt", "slt"}, {"sle", "sge"}};
-    predicate = swapped.at(predicate);
-    condition_of(predicate, cc);
+    predicate = swapped(predicate);
   }
   load(Reg::ax, a, 0);
   line(Op::sub, reg(Reg::ax), source(b, 0));
@@ -897,7 +917,7 @@ Cond FunctionEmitter::emit_compare(std::string predicate, const Operand& ao, con
     load(Reg::ax, a, i, true);
     line(Op::sbb, reg(Reg::ax), source(b, i));
   }
-  return cc;
+  return condition_of(predicate);
 }
 
 void FunctionEmitter::emit_icmp(const Instruction& in) {
@@ -993,26 +1013,26 @@ void FunctionEmitter::sign_extend_registers(unsigned from_width, unsigned to_wor
 }
 
 void FunctionEmitter::emit_cast(const Instruction& in) {
-  const std::string& o = in.opcode;
+  const Opcode o = in.opcode;
   const Type& from = *in.operands[0].type;
   unsigned from_width = width_of(from);
   unsigned to_words = words_of(*in.type);
   Val v = val(in.operands[0]);
   unsigned from_words = words_of(from);
-  if (o == "trunc") {
+  if (o == Opcode::trunc) {
     // Only a truncation to i1 has code: the rest are views of the low bits.
     load(Reg::ax, v, 0);
     line(Op::and_, reg(Reg::al), imm(1));
     store_all(1);
     return;
   }
-  if (o == "bitcast" || o == "freeze" || (o == "ptrtoint" && to_words == 1)) {
+  if (o == Opcode::bitcast || o == Opcode::freeze || (o == Opcode::ptrtoint && to_words == 1)) {
     load_all(v, std::min(from_words, to_words));
     store_all(to_words);
     return;
   }
   load_all(v, std::min(from_words, to_words));
-  if (o == "sext") {
+  if (o == Opcode::sext) {
     sign_extend_registers(from_width, to_words);
   } else {
     zero_extend_registers(from_width, to_words);

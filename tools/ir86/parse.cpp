@@ -516,17 +516,6 @@ Function parse_header(Cursor& c) {
   return f;
 }
 
-const char* const BINARY[] = {"add", "sub", "mul", "udiv", "sdiv", "urem", "srem",
-                              "and", "or",  "xor", "shl",  "lshr", "ashr"};
-const char* const CASTS[] = {"zext", "sext", "trunc", "bitcast", "ptrtoint"};
-
-bool one_of(const std::string& word, const char* const* list, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    if (word == list[i]) return true;
-  }
-  return false;
-}
-
 Instruction parse_instruction(Cursor& c) {
   Instruction in;
   in.line = c.line;
@@ -537,36 +526,37 @@ Instruction parse_instruction(Cursor& c) {
   }
   c.accept("tail") || c.accept("musttail") || c.accept("notail");
   Token op = c.next();
-  in.opcode = op.text;
-  const std::string& o = in.opcode;
-  if (one_of(o, BINARY, std::size(BINARY))) {
+  if (!opcode_named(op.text, in.opcode)) c.fail("instruction '" + op.text + "' not handled");
+  const Opcode o = in.opcode;
+  if (o <= Opcode::ashr) {
     while (c.accept("nuw") || c.accept("nsw") || c.accept("exact")) {
     }
     in.type = c.type();
     in.operands.push_back(c.value(in.type));
     c.expect(",");
     in.operands.push_back(c.value(in.type));
-  } else if (o == "icmp") {
-    in.predicate = c.next().text;
+  } else if (o == Opcode::icmp) {
+    const std::string predicate = c.next().text;
+    if (!predicate_named(predicate, in.predicate)) c.fail("icmp predicate '" + predicate + "'");
     TypeRef t = c.type();
     in.operands.push_back(c.value(t));
     c.expect(",");
     in.operands.push_back(c.value(t));
     in.type = integer_type(1);
-  } else if (o == "load") {
+  } else if (o == Opcode::load) {
     in.is_volatile = c.accept("volatile");
     in.type = c.type();
     c.expect(",");
     TypeRef p = c.type();
     in.operands.push_back(c.value(p));
-  } else if (o == "store") {
+  } else if (o == Opcode::store) {
     in.is_volatile = c.accept("volatile");
     in.type = c.type();
     in.operands.push_back(c.value(in.type));
     c.expect(",");
     TypeRef p = c.type();
     in.operands.push_back(c.value(p));
-  } else if (o == "alloca") {
+  } else if (o == Opcode::alloca) {
     in.source_type = c.type();
     in.type = pointer_to(in.source_type);
     if (c.accept(",") && !c.is("align")) {
@@ -579,7 +569,7 @@ Instruction parse_instruction(Cursor& c) {
       a.element = in.source_type;
       in.source_type = make(a);
     }
-  } else if (o == "getelementptr") {
+  } else if (o == Opcode::getelementptr) {
     c.accept("inbounds");
     in.source_type = c.type();
     c.expect(",");
@@ -591,12 +581,13 @@ Instruction parse_instruction(Cursor& c) {
       in.operands.push_back(c.value(t));
     }
     in.type = pointer_to(integer_type(8));  // only its size matters
-  } else if (one_of(o, CASTS, std::size(CASTS))) {
+  } else if (o == Opcode::zext || o == Opcode::sext || o == Opcode::trunc || o == Opcode::bitcast ||
+             o == Opcode::ptrtoint) {
     TypeRef from = c.type();
     in.operands.push_back(c.value(from));
     c.expect("to");
     in.type = c.type();
-  } else if (o == "select") {
+  } else if (o == Opcode::select) {
     TypeRef ct = c.type();
     in.operands.push_back(c.value(ct));
     c.expect(",");
@@ -605,10 +596,10 @@ Instruction parse_instruction(Cursor& c) {
     c.expect(",");
     c.type();
     in.operands.push_back(c.value(in.type));
-  } else if (o == "freeze") {
+  } else if (o == Opcode::freeze) {
     in.type = c.type();
     in.operands.push_back(c.value(in.type));
-  } else if (o == "br") {
+  } else if (o == Opcode::br) {
     if (c.accept("label")) {
       in.labels.push_back(c.next().text);
     } else {
@@ -621,18 +612,18 @@ Instruction parse_instruction(Cursor& c) {
       c.expect("label");
       in.labels.push_back(c.next().text);
     }
-  } else if (o == "ret") {
+  } else if (o == Opcode::ret) {
     if (!c.accept("void")) {
       in.type = c.type();
       in.operands.push_back(c.value(in.type));
     }
-  } else if (o == "unreachable") {
-  } else if (o == "va_arg") {
+  } else if (o == Opcode::unreachable) {
+  } else if (o == Opcode::va_arg) {
     TypeRef p = c.type();
     in.operands.push_back(c.value(p));
     c.expect(",");
     in.type = c.type();
-  } else if (o == "call") {
+  } else if (o == Opcode::call) {
     c.extension_attributes();
     TypeRef t = c.type();
     TypeRef callee_type;
@@ -653,9 +644,9 @@ Instruction parse_instruction(Cursor& c) {
       c.accept(",");
     }
   } else {
-    c.fail("instruction '" + o + "' not handled");
+    c.fail(std::string("instruction '") + opcode_name(o) + "' not handled");
   }
-  if (o != "call" && o != "load" && o != "store" && o != "alloca") {
+  if (o != Opcode::call && o != Opcode::load && o != Opcode::store && o != Opcode::alloca) {
     if (c.peek().kind != Token::Kind::end) c.fail("unexpected text after the instruction");
   }
   return in;
