@@ -1,5 +1,9 @@
-// The code generator: naive 8086 code for each instruction, every value in a
-// stack slot off BP, operands through AX, DX, CX and BX.
+// The code generator: naive 8086 machine instructions (machine.h) for each
+// IR instruction, every value in a stack slot off BP (frame_plan.h), operands
+// through AX, DX, CX and BX. Each function's code then goes through the
+// peepholes (peephole.h), register allocation (regalloc.h), the shorter
+// forms and the jumps (peephole.h) and the frame's new layout (frame.h), and
+// is printed once, as NASM source, at the end.
 //
 // The conventions it shares with the hand-written platform code (the
 // model, the names, arguments, results, kept registers) are written once, in
@@ -18,6 +22,7 @@
 #include <sstream>
 
 #include "frame.h"
+#include "frame_plan.h"
 #include "ir.h"
 #include "machine.h"
 #include "peephole.h"
@@ -27,22 +32,8 @@ namespace ir86 {
 
 namespace {
 
-// Where a value's bits are, or what they are.
-struct Val {
-  enum class Kind { constant, memory, frame_address, global_address, undefined };
-  Kind kind = Kind::undefined;
-  uint64_t bits = 0;   // constant
-  int32_t offset = 0;  // memory: off BP or the symbol; frame_address: BP + offset; global: byte offset
-  std::string symbol;  // global_address, or the global whose bytes hold a memory value
-  bool place = false;  // memory: the bytes of an alloca or a global, which a pointer may reach
-};
-
 const Reg REGISTER[4] = {Reg::ax, Reg::dx, Reg::cx, Reg::bx};  // word i of a value in registers
 
-unsigned width_of(const Type& t) {
-  if (t.kind == Type::Kind::integer) return t.bits;
-  return words_of(t) * 16;
-}
 
 std::string number(int64_t v) { return std::to_string(v); }
 
@@ -67,15 +58,7 @@ class FunctionEmitter {
   std::ostringstream& module_;
   Code code_;
   std::set<std::string>& helpers_;
-  std::map<std::string, Val> homes_;
-  std::map<std::string, int> uses_;
-  std::set<std::string> views_;  // results that are another value's bits: no code
-  std::map<std::string, TypeRef> value_types_;
-  std::set<int32_t> temporary_words_;  // offsets off BP of the slot words used in one block only
-  std::set<int32_t> private_words_;    // offsets off BP of the slot words no pointer reaches
-  std::vector<FrameObject> frame_objects_;
-  int32_t frame_ = 0;
-  int32_t fixed_argument_bytes_ = 0;
+  FramePlan plan_;
   int label_count_ = 0;
   const Instruction* current_ = nullptr;
   bool discarding_ = false;  // translating an unused value only to refuse what is not handled
@@ -96,26 +79,7 @@ class FunctionEmitter {
   void use_helper(const std::string& name) { helpers_.insert(name); }
 
   Val val(const Operand& o) {
-    Val v;
-    switch (o.kind) {
-      case Operand::Kind::constant:
-        v.kind = Val::Kind::constant;
-        v.bits = o.value;
-        return v;
-      case Operand::Kind::global_address:
-        v.kind = Val::Kind::global_address;
-        v.symbol = nasm_name(o.name);
-        v.offset = o.offset;
-        return v;
-      case Operand::Kind::undefined:
-        return v;
-      case Operand::Kind::local: {
-        auto found = homes_.find(o.name);
-        if (found == homes_.end()) refuse("value %" + o.name + " used before it is defined");
-        return found->second;
-      }
-    }
-    return v;
+    return frame_value(o, plan_.homes, [this](const std::string& what) { refuse(what); });
   }
 
   static Arg memory(int32_t offset) { return mem(2, Reg::bp, offset); }
@@ -126,7 +90,7 @@ class FunctionEmitter {
   }
   Arg result_word(unsigned i) const {
     if (discarding_) return memory(0);
-    return memory(homes_.at(current_->result).offset + 2 * int32_t(i));
+    return memory(plan_.homes.at(current_->result).offset + 2 * int32_t(i));
   }
 
   // Loads word i of v into r. keep_flags: only MOV and LEA, which leave
@@ -169,7 +133,7 @@ class FunctionEmitter {
   }
 
   void store_all(unsigned words) {
-    if (current_->result.empty() || (homes_.count(current_->result) == 0 && !discarding_)) return;
+    if (current_->result.empty() || (plan_.homes.count(current_->result) == 0 && !discarding_)) return;
     for (unsigned i = 0; i < words; ++i) line(Op::mov, result_word(i), reg(REGISTER[i]));
   }
 
@@ -237,7 +201,6 @@ class FunctionEmitter {
     return {};
   }
 
-  void plan();
   void emit_function();
   void emit_instruction(const Instruction& in, const Instruction* next, const std::string& next_label,
                         bool& skip_next);
@@ -269,240 +232,6 @@ void check_width(const Type& t, const std::function<void(const std::string&)>& r
   }
 }
 
-bool is_alias_cast(const Instruction& in) {
-  const Opcode o = in.opcode;
-  if (o == Opcode::bitcast || o == Opcode::freeze) return true;
-  const Type& from = *in.operands[0].type;
-  const Type& to = *in.type;
-  if (o == Opcode::trunc) return width_of(to) >= 8;
-  if (o == Opcode::ptrtoint) return width_of(to) <= 16;
-  (void)from;
-  return false;
-}
-
-bool has_side_effects(const Instruction& in) {
-  const Opcode o = in.opcode;
-  return o == Opcode::store || o == Opcode::call || o == Opcode::br || o == Opcode::ret || o == Opcode::unreachable ||
-         o == Opcode::va_arg || (o == Opcode::load && in.is_volatile);
-}
-
-void FunctionEmitter::plan() {
-  for (const Block& b : f_.blocks) {
-    for (const Instruction& in : b.instructions) {
-      for (const Operand& o : in.operands) {
-        if (o.kind == Operand::Kind::local) ++uses_[o.name];
-      }
-    }
-  }
-  // After reg2mem a value is mostly used in its own block only: such values
-  // share their slots with those of other blocks.
-  std::map<std::string, size_t> defined_in;
-  std::set<std::string> crosses_blocks;
-  for (size_t bi = 0; bi < f_.blocks.size(); ++bi) {
-    for (const Instruction& in : f_.blocks[bi].instructions) {
-      if (!in.result.empty()) defined_in[in.result] = bi;
-    }
-  }
-  for (size_t bi = 0; bi < f_.blocks.size(); ++bi) {
-    for (const Instruction& in : f_.blocks[bi].instructions) {
-      for (const Operand& o : in.operands) {
-        if (o.kind == Operand::Kind::local && defined_in.count(o.name) != 0 && defined_in[o.name] != bi) {
-          crosses_blocks.insert(o.name);
-        }
-      }
-    }
-  }
-  // An alloca that is only loaded from and stored to, whole and as the type
-  // it was made for, is a variable no pointer reaches.
-  std::map<std::string, TypeRef> allocas;
-  for (const Block& b : f_.blocks) {
-    for (const Instruction& in : b.instructions) {
-      if (in.opcode == Opcode::alloca && in.operands.empty()) allocas[in.result] = in.source_type;
-    }
-  }
-  auto same_scalar = [](const Type& x, const Type& y) {
-    if (x.kind == Type::Kind::pointer) return y.kind == Type::Kind::pointer;
-    return x.kind == Type::Kind::integer && y.kind == Type::Kind::integer && x.bits == y.bits;
-  };
-  std::set<std::string> escaping;
-  for (const Block& b : f_.blocks) {
-    for (const Instruction& in : b.instructions) {
-      for (size_t k = 0; k < in.operands.size(); ++k) {
-        const Operand& o = in.operands[k];
-        if (o.kind != Operand::Kind::local) continue;
-        auto found = allocas.find(o.name);
-        if (found == allocas.end()) continue;
-        const bool accessed = ((in.opcode == Opcode::load && k == 0) || (in.opcode == Opcode::store && k == 1)) &&
-                              same_scalar(*found->second, *in.type);
-        if (!accessed) escaping.insert(o.name);
-      }
-    }
-  }
-  for (const auto& [name, type] : allocas) {
-    if (type->kind != Type::Kind::integer && type->kind != Type::Kind::pointer) escaping.insert(name);
-  }
-  constexpr int32_t TEMPORARY = 1 << 20;  // offsets of block slots until they are placed
-  std::vector<std::vector<uint32_t>> temporaries(f_.blocks.size());
-  std::vector<std::pair<size_t, size_t>> temporary_at;  // block, index
-
-  int32_t at = 4;
-  for (const Parameter& p : f_.parameters) {
-    Val v;
-    v.kind = p.byval ? Val::Kind::frame_address : Val::Kind::memory;
-    v.offset = at;
-    homes_[p.name] = v;
-    at += p.byval ? int32_t((size_of(*p.byval) + 1) / 2 * 2) : int32_t(words_of(*p.type)) * 2;
-  }
-  fixed_argument_bytes_ = at - 4;
-
-  auto allocate = [&](uint32_t bytes, bool pointed) {
-    frame_ += int32_t((bytes + 1) / 2 * 2) + (pointed ? 2 : 0);
-    frame_objects_.push_back({-frame_, int32_t((bytes + 1) / 2 * 2), pointed});
-    return -frame_;
-  };
-  for (size_t bi = 0; bi < f_.blocks.size(); ++bi) {
-    const std::vector<Instruction>& block = f_.blocks[bi].instructions;
-    for (size_t ii = 0; ii < block.size(); ++ii) {
-      const Instruction& in = block[ii];
-      current_ = &in;
-      if (in.result.empty()) continue;
-      if (in.opcode == Opcode::alloca) {
-        Val v;
-        v.kind = Val::Kind::frame_address;
-        v.offset = allocate(size_of(*in.source_type), true);
-        homes_[in.result] = v;
-        if (escaping.count(in.result) == 0) {
-          for (uint32_t w = 0; w < size_of(*in.source_type); w += 2) private_words_.insert(v.offset + int32_t(w));
-        }
-        continue;
-      }
-      if (uses_[in.result] == 0 && !has_side_effects(in)) continue;
-      bool aliased = false;
-      if (in.opcode == Opcode::load && !in.is_volatile && crosses_blocks.count(in.result) == 0) {
-        // A load from a fixed place whose uses all come before anything
-        // could write there: the uses read that place themselves.
-        Val p = in.operands[0].kind == Operand::Kind::local && homes_.count(in.operands[0].name) == 0
-                    ? Val{}
-                    : val(in.operands[0]);
-        if (p.kind == Val::Kind::frame_address || p.kind == Val::Kind::global_address) {
-          // The uses of the load's views (a trunc, a bitcast) read that
-          // place too, so they count as its uses.
-          std::set<std::string> readers = {in.result};
-          size_t last_use = ii;
-          bool crosses = false;
-          for (size_t k = ii + 1; k < block.size(); ++k) {
-            for (const Operand& o : block[k].operands) {
-              if (o.kind == Operand::Kind::local && readers.count(o.name) != 0) last_use = k;
-            }
-            const Instruction& user = block[k];
-            if (!user.result.empty() && is_alias_cast(user) && user.operands[0].kind == Operand::Kind::local &&
-                readers.count(user.operands[0].name) != 0) {
-              readers.insert(user.result);
-              crosses = crosses || crosses_blocks.count(user.result) != 0;
-            }
-          }
-          bool written = crosses;
-          for (size_t k = ii + 1; k < last_use; ++k) written = written || has_side_effects(block[k]);
-          if (!written) {
-            Val v;
-            v.kind = Val::Kind::memory;
-            v.offset = p.offset;
-            v.place = true;
-            if (p.kind == Val::Kind::global_address) v.symbol = p.symbol;
-            homes_[in.result] = v;
-            aliased = true;
-          }
-        }
-      }
-      if (aliased) {
-      } else if (is_alias_cast(in)) {
-        const Operand& src = in.operands[0];
-        if (src.kind != Operand::Kind::local || homes_.count(src.name) != 0) {
-          Val v = val(src);
-          if (in.opcode == Opcode::freeze && v.kind == Val::Kind::undefined) v = Val{Val::Kind::constant, 0, 0, {}};
-          homes_[in.result] = v;
-          aliased = true;
-        }
-      } else if (in.opcode == Opcode::getelementptr) {
-        Val base = in.operands[0].kind == Operand::Kind::local && homes_.count(in.operands[0].name) == 0
-                       ? Val{}
-                       : val(in.operands[0]);
-        bool constant_indices = true;
-        for (size_t i = 1; i < in.operands.size(); ++i) {
-          constant_indices = constant_indices && in.operands[i].kind == Operand::Kind::constant;
-        }
-        if (constant_indices &&
-            (base.kind == Val::Kind::frame_address || base.kind == Val::Kind::global_address)) {
-          // Only the offset is needed: the same walk as the code would make.
-          int32_t offset = 0;
-          TypeRef current = in.source_type;
-          for (size_t i = 1; i < in.operands.size(); ++i) {
-            int64_t n = int64_t(in.operands[i].value);
-            unsigned w = width_of(*in.operands[i].type);
-            if (w < 64) n = (n << (64 - w)) >> (64 - w);  // indices are signed
-            if (i == 1) {
-              offset += int32_t(n * int64_t(size_of(*current)));
-            } else if (current->kind == Type::Kind::structure) {
-              offset += int32_t(field_offset(*current, uint64_t(n)));
-              current = current->fields.at(size_t(n));
-            } else if (current->kind == Type::Kind::array) {
-              current = current->element;
-              offset += int32_t(n * int64_t(size_of(*current)));
-            } else {
-              refuse("getelementptr into a scalar");
-            }
-          }
-          base.offset += offset;
-          homes_[in.result] = base;
-          aliased = true;
-        }
-      }
-      if (aliased) {
-        views_.insert(in.result);
-        continue;
-      }
-      value_types_[in.result] = in.type;
-      if (in.type->kind == Type::Kind::void_) continue;
-      Val v;
-      v.kind = Val::Kind::memory;
-      uint32_t bytes = words_of(*in.type) * 2;
-      if (crosses_blocks.count(in.result) != 0) {
-        v.offset = allocate(bytes, false);
-        for (uint32_t w = 0; w < bytes; w += 2) private_words_.insert(v.offset + int32_t(w));
-      } else {
-        v.offset = TEMPORARY + int32_t(temporary_at.size());
-        temporary_at.push_back({bi, temporaries[bi].size()});
-        temporaries[bi].push_back(bytes);
-      }
-      homes_[in.result] = v;
-    }
-  }
-  // The block slots below the others, each block's from the same place.
-  const int32_t base = frame_;
-  std::vector<std::vector<int32_t>> offsets(f_.blocks.size());
-  for (size_t bi = 0; bi < f_.blocks.size(); ++bi) {
-    int32_t top = base;
-    for (uint32_t bytes : temporaries[bi]) {
-      top += int32_t(bytes);
-      offsets[bi].push_back(-top);
-    }
-    frame_ = std::max(frame_, top);
-    for (size_t index = 0; index < temporaries[bi].size(); ++index) {
-      for (uint32_t w = 0; w < temporaries[bi][index]; w += 2) {
-        temporary_words_.insert(offsets[bi][index] + int32_t(w));
-      }
-    }
-  }
-  for (int32_t w = base; w < frame_; w += 2) frame_objects_.push_back({-w - 2, 2});
-  for (auto& [name, v] : homes_) {
-    if (v.kind == Val::Kind::memory && v.offset >= TEMPORARY) {
-      auto [bi, index] = temporary_at[size_t(v.offset - TEMPORARY)];
-      int32_t offset = offsets[bi][index];
-      v.offset = offset;
-    }
-  }
-}
-
 // A refusal raised below the instruction (a type's size, a field, a value
 // in registers) names the instruction and its line too.
 void FunctionEmitter::emit() {
@@ -516,11 +245,11 @@ void FunctionEmitter::emit() {
 }
 
 void FunctionEmitter::emit_function() {
-  plan();
+  plan_ = plan_frame(f_);
   place(nasm_name(f_.name));
   line(Op::push, reg(Reg::bp));
   line(Op::mov, reg(Reg::bp), reg(Reg::sp));
-  if (frame_ > 0) line(Op::sub, reg(Reg::sp), imm(frame_));
+  if (plan_.frame > 0) line(Op::sub, reg(Reg::sp), imm(plan_.frame));
 
   // An icmp whose only use is the select or the branch right after it sets
   // the flags for that instruction and takes no slot.
@@ -538,10 +267,10 @@ void FunctionEmitter::emit_function() {
       emit_instruction(b.instructions[ii], next, next_label, skip_next);
     }
   }
-  std::set<int32_t> slots = private_words_;
-  slots.insert(temporary_words_.begin(), temporary_words_.end());
-  Code allocated = tidy(allocate_registers(peephole(code_, temporary_words_), slots, temporary_words_));
-  module_ << "\n" << print(lay_out_frame(simplify_jumps(shorten(allocated)), frame_objects_));
+  std::set<int32_t> slots = plan_.private_words;
+  slots.insert(plan_.block_words.begin(), plan_.block_words.end());
+  Code allocated = tidy(allocate_registers(peephole(code_, plan_.block_words), slots, plan_.block_words));
+  module_ << "\n" << print(lay_out_frame(simplify_jumps(shorten(allocated)), plan_.objects));
 }
 
 void FunctionEmitter::emit_instruction(const Instruction& in, const Instruction* next,
@@ -553,7 +282,7 @@ void FunctionEmitter::emit_instruction(const Instruction& in, const Instruction*
   for (const Operand& op : in.operands) {
     if (op.type) check_width(*op.type, refuse_fn);
   }
-  if (!discarding_ && !in.result.empty() && uses_[in.result] == 0 && !has_side_effects(in)) {
+  if (!discarding_ && !in.result.empty() && plan_.uses[in.result] == 0 && !has_side_effects(in)) {
     // No code for a value nothing uses, but the same refusals as if it had.
     Code discarded;
     std::swap(code_, discarded);
@@ -566,10 +295,10 @@ void FunctionEmitter::emit_instruction(const Instruction& in, const Instruction*
     std::swap(code_, discarded);
     return;
   }
-  if (!in.result.empty() && views_.count(in.result) != 0) return;
+  if (!in.result.empty() && plan_.views.count(in.result) != 0) return;
   if (o == Opcode::alloca || o == Opcode::unreachable) return;
 
-  if (o == Opcode::icmp && uses_[in.result] == 1 && next != nullptr &&
+  if (o == Opcode::icmp && plan_.uses[in.result] == 1 && next != nullptr &&
       ((next->opcode == Opcode::br && !next->operands.empty()) || next->opcode == Opcode::select) &&
       next->operands[0].kind == Operand::Kind::local && next->operands[0].name == in.result) {
     skip_next = true;
@@ -600,8 +329,8 @@ void FunctionEmitter::emit_instruction(const Instruction& in, const Instruction*
     emit_return(in);
   } else if (o == Opcode::va_arg) {
     emit_va_arg(in);
-  } else if (o == Opcode::zext || o == Opcode::sext || o == Opcode::trunc || o == Opcode::ptrtoint || o == Opcode::bitcast ||
-             o == Opcode::freeze) {
+  } else if (o == Opcode::zext || o == Opcode::sext || o == Opcode::trunc || o == Opcode::ptrtoint ||
+             o == Opcode::bitcast || o == Opcode::freeze) {
     emit_cast(in);
   } else {
     emit_binary(in);
@@ -723,11 +452,16 @@ void FunctionEmitter::emit_binary(const Instruction& in) {
   bool bitwise = o == Opcode::and_ || o == Opcode::or_ || o == Opcode::xor_;
   // Our IR has i1 only in logic, and no signed division or right shift of
   // i8 (C++ widens a byte to int first); what it does not have stays refused.
-  if ((width == 1 && !bitwise) || (width == 8 && (o == Opcode::sdiv || o == Opcode::srem || o == Opcode::lshr || o == Opcode::ashr))) {
+  if ((width == 1 && !bitwise) ||
+      (width == 8 && (o == Opcode::sdiv || o == Opcode::srem || o == Opcode::lshr || o == Opcode::ashr))) {
     refuse(std::string("'") + opcode_name(o) + "' of i" + std::to_string(width) + " not handled");
   }
   if (o == Opcode::add || o == Opcode::sub || bitwise) {
-    const Op first = o == Opcode::add ? Op::add : o == Opcode::sub ? Op::sub : o == Opcode::and_ ? Op::and_ : o == Opcode::or_ ? Op::or_ : Op::xor_;
+    const Op first = o == Opcode::add   ? Op::add
+                     : o == Opcode::sub ? Op::sub
+                     : o == Opcode::and_ ? Op::and_
+                     : o == Opcode::or_  ? Op::or_
+                                         : Op::xor_;
     if (words == 1) {
       load(Reg::ax, a, 0);
       line(first, reg(Reg::ax), source(b, 0));
@@ -1166,7 +900,7 @@ void FunctionEmitter::emit_call(const Instruction& in) {
     refuse("a call through this pointer");
   }
   if (pushed > 0) line(Op::add, reg(Reg::sp), imm(pushed));
-  if (in.type->kind != Type::Kind::void_ && !in.result.empty() && uses_[in.result] > 0) {
+  if (in.type->kind != Type::Kind::void_ && !in.result.empty() && plan_.uses[in.result] > 0) {
     store_all(words_of(*in.type));
   }
 }
@@ -1190,7 +924,7 @@ void FunctionEmitter::emit_intrinsic(const Instruction& in, const std::string& n
     return;
   }
   if (starts("llvm.va_start")) {
-    line(Op::lea, reg(Reg::ax), memory(4 + fixed_argument_bytes_));
+    line(Op::lea, reg(Reg::ax), memory(4 + plan_.fixed_argument_bytes));
     Address at = address(val(in.operands[1]));
     line(Op::mov, at.at(0), reg(Reg::ax));
     return;
