@@ -454,7 +454,9 @@ Code shorten(const Code& code) {
   return out;
 }
 
-Code simplify_jumps(const Code& input) {
+namespace {
+
+Code simplify_jumps_once(const Code& input) {
   // Labels no jump names go first: the conditions around them then meet.
   std::set<std::string> targets;
   for (const Inst& in : input) {
@@ -510,6 +512,18 @@ Code simplify_jumps(const Code& input) {
     }
   }
   return out;
+}
+
+}  // namespace
+
+Code simplify_jumps(const Code& code) {
+  Code current = code;
+  for (int round = 0; round < 8; ++round) {
+    Code next = simplify_jumps_once(current);
+    if (next == current) break;
+    current = std::move(next);
+  }
+  return current;
 }
 
 }  // namespace ir86
