@@ -170,6 +170,8 @@ TEST(allocate_registers, gives_each_slot_a_register_no_live_value_holds) {
       {"a value live while AX changes takes SI, saved for the caller; the arguments move up",
        "mov word [bp-2], ax; mov ax, word [bp+4]; add ax, word [bp-2]; ret <ax>", {-2}, {},
        "push si; mov si, ax; mov ax, word [bp+6]; add ax, si; pop si; ret"},
+      {"a copy shares its register while both are live", "mov word [bp-2], ax; push ax; add ax, word [bp-2]; ret <ax>",
+       {-2}, {}, "push ax; add ax, ax; ret"},
       {"MUL writes DX", "mov word [bp-2], dx; mul bx; add ax, word [bp-2]; ret <ax>", {-2}, {},
        "push si; mov si, dx; mul bx; add ax, si; pop si; ret"},
       {"a register nothing writes meanwhile", "mov word [bp-2], cx; mov ax, 3; mul bx; add ax, word [bp-2]; ret <ax>",

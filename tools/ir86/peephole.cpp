@@ -212,17 +212,13 @@ bool updates_first(Op op) {
   }
 }
 
+bool is_shift(Op op) { return op == Op::shl || op == Op::shr || op == Op::sar || op == Op::rcl || op == Op::rcr; }
+
 // An instruction is valid on the 8086 with its operands as they are.
 bool valid(const Inst& in) {
   if (in.a.is_mem() && in.b.is_mem()) return false;
-  if (in.a.is_imm() && in.op != Op::call) return false;
-  if (in.a.is_imm()) return false;
-  if ((in.op == Op::push || in.op == Op::pop) && in.a.is_imm()) return false;
-  if (in.b.is_imm() && !takes_any_source(in.op) && in.op != Op::shl && in.op != Op::shr && in.op != Op::sar &&
-      in.op != Op::rcl && in.op != Op::rcr) {
-    return false;
-  }
-  return true;
+  if (in.a.is_imm()) return false;  // no PUSH, CMP, TEST or CALL of an immediate on the 8086
+  return !in.b.is_imm() || takes_any_source(in.op) || is_shift(in.op);
 }
 
 bool can_be_base(Reg r) { return r == Reg::bx || r == Reg::si || r == Reg::di; }
