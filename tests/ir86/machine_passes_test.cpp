@@ -194,8 +194,22 @@ TEST(allocate_registers, gives_each_slot_a_register_no_live_value_holds) {
        "mov word [bp-2], ax; mov ax, word [bp-2]; jmp .b; .b:; mov word [bp-2], dx; mov ax, 1; "
        "add ax, word [bp-2]; ret <ax>",
        {-2}, {-2}, "jmp .b; .b:; mov ax, 1; add ax, dx; ret"},
+      {"slots left in memory share a new word when one is copied to the other",
+       "push bp; mov bp, sp; sub sp, 4; mov byte [bp-2], al; call f; mov al, byte [bp-2]; mov byte [bp-4], al; "
+       "call f; mov al, byte [bp-4]; mov sp, bp; pop bp; ret <ax>",
+       {-2, -4}, {},
+       "push bp; mov bp, sp; sub sp, 6; mov byte [bp-6], al; call f; mov al, byte [bp-6]; mov byte [bp-6], al; "
+       "call f; mov al, byte [bp-6]; mov sp, bp; pop bp; ret"},
+      {"but not while both hold values",
+       "push bp; mov bp, sp; sub sp, 4; mov byte [bp-2], al; mov byte [bp-4], bl; call f; mov al, byte [bp-2]; "
+       "add al, byte [bp-4]; mov sp, bp; pop bp; ret <ax>",
+       {-2, -4}, {},
+       "push bp; mov bp, sp; sub sp, 8; mov byte [bp-6], al; mov byte [bp-8], bl; call f; mov al, byte [bp-6]; "
+       "add al, byte [bp-8]; mov sp, bp; pop bp; ret"},
   };
   for (const Allocation& c : cases) {
-    EXPECT_EQ(text(ir86::allocate_registers(code(c.in), c.slots, c.block_local)), text(code(c.out))) << c.name;
+    std::vector<int32_t> spilled;
+    EXPECT_EQ(text(ir86::allocate_registers(code(c.in), c.slots, c.block_local, spilled)), text(code(c.out)))
+        << c.name;
   }
 }

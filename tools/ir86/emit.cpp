@@ -269,7 +269,9 @@ void FunctionEmitter::emit_function() {
   }
   std::set<int32_t> slots = plan_.private_words;
   slots.insert(plan_.block_words.begin(), plan_.block_words.end());
-  Code allocated = tidy(allocate_registers(peephole(code_, plan_.block_words), slots, plan_.block_words));
+  std::vector<int32_t> spilled;
+  Code allocated = tidy(allocate_registers(peephole(code_, plan_.block_words), slots, plan_.block_words, spilled));
+  for (int32_t offset : spilled) plan_.objects.push_back({offset, 2, false});
   module_ << "\n" << print(lay_out_frame(simplify_jumps(shorten(allocated)), plan_.objects));
 }
 

@@ -144,9 +144,11 @@ std::vector<Access> accesses(const Code& code, const Slots& slots, size_t places
 
 }  // namespace
 
-Code allocate_registers(const Code& code, const std::set<int32_t>& candidates, const std::set<int32_t>& block_local) {
+Code allocate_registers(const Code& code, const std::set<int32_t>& candidates, const std::set<int32_t>& block_local,
+                        std::vector<int32_t>& spilled) {
   Slots slots = find_slots(code, candidates, block_local);
   const size_t count = slots.offset.size();
+  spilled.clear();
   if (count == 0) return code;
   const size_t places = REGISTERS + count;
   const std::vector<Access> access = accesses(code, slots, places);
@@ -226,16 +228,72 @@ Code allocate_registers(const Code& code, const std::set<int32_t>& candidates, c
     assigned[s] = best;
   }
 
+  // The slots left in memory share words where they never hold values at
+  // the same time, a slot copied to another (through a register) first with
+  // that one, so that the copy stores what is there already. The words are
+  // new ones below the frame, which the prologue makes room for.
+  size_t prologue = 0;
+  while (prologue < code.size() && !(code[prologue].op == Op::sub && code[prologue].a.is_reg(Reg::sp) &&
+                                     code[prologue].b.is_imm())) {
+    ++prologue;
+  }
+  std::vector<long> word(count, -1);
+  size_t words = 0;
+  if (prologue < code.size()) {
+    std::vector<std::vector<size_t>> partners(count);
+    for (size_t i = 0; i + 1 < code.size(); ++i) {
+      long from = slots.place(i, 1);
+      long to = slots.place(i + 1, 0);
+      if (code[i].op == Op::mov && code[i + 1].op == Op::mov && code[i].a.is_reg() && code[i + 1].b == code[i].a &&
+          from >= 0 && to >= 0) {
+        partners[size_t(from) - REGISTERS].push_back(size_t(to) - REGISTERS);
+        partners[size_t(to) - REGISTERS].push_back(size_t(from) - REGISTERS);
+      }
+    }
+    std::vector<std::vector<size_t>> sharing;
+    auto fits = [&](size_t s, size_t w) {
+      for (size_t o : sharing[w]) {
+        if (interferes[REGISTERS + s].has(REGISTERS + o)) return false;
+      }
+      return true;
+    };
+    for (size_t s : order) {
+      if (assigned[s] != Reg::none) continue;
+      long chosen = -1;
+      for (size_t partner : partners[s]) {
+        if (chosen < 0 && word[partner] >= 0 && fits(s, size_t(word[partner]))) chosen = word[partner];
+      }
+      for (size_t w = 0; chosen < 0 && w < sharing.size(); ++w) {
+        if (fits(s, w)) chosen = long(w);
+      }
+      if (chosen < 0) {
+        chosen = long(sharing.size());
+        sharing.emplace_back();
+      }
+      word[s] = chosen;
+      sharing[size_t(chosen)].push_back(s);
+    }
+    words = sharing.size();
+  }
+  const int32_t below = prologue < code.size() ? -code[prologue].b.value : 0;
+  for (size_t w = 0; w < words; ++w) spilled.push_back(below - 2 * int32_t(w + 1));
+
   Code out;
   out.reserve(code.size());
   uint32_t used = 0;
   for (size_t i = 0; i < code.size(); ++i) {
     Inst in = code[i];
+    if (i == prologue && words > 0) in.b.value += int32_t(2 * words);
     for (int which = 0; which < 2; ++which) {
       Arg* o = which == 0 ? &in.a : &in.b;
       long p = slots.place(i, which);
-      if (p < 0 || assigned[size_t(p) - REGISTERS] == Reg::none) continue;
-      Reg r = assigned[size_t(p) - REGISTERS];
+      if (p < 0) continue;
+      const size_t n = size_t(p) - REGISTERS;
+      if (assigned[n] == Reg::none) {
+        if (word[n] >= 0) o->value = below - 2 * int32_t(word[n] + 1);
+        continue;
+      }
+      Reg r = assigned[n];
       used |= bit(r);
       *o = reg(o->size == 1 ? low_byte(r) : r);
     }

@@ -16,6 +16,12 @@ namespace ir86 {
 // saved around the function when it uses them. A word in `block_local`
 // holds values of one block each, never one live across a block's label
 // (a label not beginning ".@"): in each block it is a variable of its own.
-Code allocate_registers(const Code& code, const std::set<int32_t>& slots, const std::set<int32_t>& block_local = {});
+//
+// The variables that stay in memory then share new words below the frame
+// where their values never meet, and the prologue's `sub sp, N` grows by
+// them; `spilled` gets their offsets (none when the code has no such
+// prologue: then they stay where they are).
+Code allocate_registers(const Code& code, const std::set<int32_t>& slots, const std::set<int32_t>& block_local,
+                        std::vector<int32_t>& spilled);
 
 }  // namespace ir86
