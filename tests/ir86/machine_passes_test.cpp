@@ -138,6 +138,22 @@ TEST(shorten, takes_the_shorter_form_where_the_flags_allow) {
             });
 }
 
+TEST(merge_stack_releases, releases_arguments_once_for_the_calls_of_a_straight_run) {
+  run_table(ir86::merge_stack_releases,
+            {
+                {"two calls", "push ax; call f; add sp, 2; push bx; push cx; call g; add sp, 4; ret",
+                 "push ax; call f; push bx; push cx; call g; add sp, 6; ret"},
+                {"the epilogue releases them", "push ax; call f; add sp, 2; mov sp, bp; pop bp; ret",
+                 "push ax; call f; mov sp, bp; pop bp; ret"},
+                {"not over a label", "call f; add sp, 2; .a:; call g; add sp, 2; ret",
+                 "call f; add sp, 2; .a:; call g; add sp, 2; ret"},
+                {"not over a jump", "call f; add sp, 2; je .a; call g; add sp, 2; .a:; ret",
+                 "call f; add sp, 2; je .a; call g; add sp, 2; .a:; ret"},
+                {"not over another use of SP", "call f; add sp, 2; mov ax, sp; call g; add sp, 2; ret",
+                 "call f; add sp, 2; mov ax, sp; call g; add sp, 2; ret"},
+            });
+}
+
 TEST(simplify_jumps, takes_away_jumps_that_lead_nowhere_new) {
   run_table(ir86::simplify_jumps,
             {

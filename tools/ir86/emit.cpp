@@ -272,7 +272,7 @@ void FunctionEmitter::emit_function() {
   std::vector<int32_t> spilled;
   Code allocated = tidy(allocate_registers(peephole(code_, plan_.block_words), slots, plan_.block_words, spilled));
   for (int32_t offset : spilled) plan_.objects.push_back({offset, 2, false});
-  module_ << "\n" << print(lay_out_frame(simplify_jumps(shorten(allocated)), plan_.objects));
+  module_ << "\n" << print(lay_out_frame(simplify_jumps(shorten(merge_stack_releases(allocated))), plan_.objects));
 }
 
 void FunctionEmitter::emit_instruction(const Instruction& in, const Instruction* next,

@@ -512,6 +512,39 @@ Code simplify_jumps_once(const Code& input) {
 
 }  // namespace
 
+Code merge_stack_releases(const Code& input) {
+  Code code = input;
+  auto releases = [](const Inst& in) {
+    return in.op == Op::add && in.a.is_reg(Reg::sp) && in.b.is_imm() && in.b.symbol.empty();
+  };
+  Code out;
+  for (size_t i = 0; i < code.size(); ++i) {
+    if (!releases(code[i])) {
+      out.push_back(code[i]);
+      continue;
+    }
+    // The next release, or the epilogue, with nothing between that needs SP
+    // where it is.
+    size_t j = i + 1;
+    for (; j < code.size(); ++j) {
+      const Inst& in = code[j];
+      if (releases(in) || (in.op == Op::mov && in.a.is_reg(Reg::sp) && in.b.is_reg(Reg::bp))) break;
+      const bool plain = in.op != Op::label && in.op != Op::jmp && in.op != Op::jcc && in.op != Op::ret &&
+                         !mentions(in, Reg::sp);
+      if (!plain) {
+        j = code.size();
+        break;
+      }
+    }
+    if (j == code.size()) {
+      out.push_back(code[i]);
+      continue;
+    }
+    if (releases(code[j])) code[j].b.value += code[i].b.value;
+  }
+  return out;
+}
+
 Code simplify_jumps(const Code& code) {
   Code current = code;
   for (int round = 0; round < 8; ++round) {

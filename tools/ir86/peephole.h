@@ -59,6 +59,12 @@ bool flags_dead_after(const Code& code, size_t i);
 //   holds nothing live.
 Code shorten(const Code& code);
 
+// The arguments of a call are released together with those of the next
+// call in the same straight run (`add sp, N` after each becomes one after
+// the last), or by the epilogue's `mov sp, bp`; between them only pushes,
+// pops, calls and instructions that leave SP alone.
+Code merge_stack_releases(const Code& code);
+
 // Jumps: a jump to a jump goes to the second one's target, `jcc L1; jmp L2;
 // L1:` becomes one jump on the opposite condition, a jump to the next
 // instruction goes, and so does what follows an unconditional jump up to
