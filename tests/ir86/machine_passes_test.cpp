@@ -174,6 +174,7 @@ struct Allocation {
   std::set<int32_t> slots;
   std::set<int32_t> block_local;
   const char* out;
+  ir86::AllocationWay way = {};
 };
 
 }  // namespace
@@ -188,6 +189,8 @@ TEST(allocate_registers, gives_each_slot_a_register_no_live_value_holds) {
        "push si; mov si, ax; mov ax, word [bp+6]; add ax, si; pop si; ret"},
       {"a copy shares its register while both are live", "mov word [bp-2], ax; push ax; add ax, word [bp-2]; ret <ax>",
        {-2}, {}, "push ax; add ax, ax; ret"},
+      {"BX, CX and DX first if so asked", "mov word [bp-2], ax; mov ax, word [bp+4]; add ax, word [bp-2]; ret <ax>",
+       {-2}, {}, "mov bx, ax; mov ax, word [bp+4]; add ax, bx; ret", ir86::AllocationWay{false, true}},
       {"MUL writes DX", "mov word [bp-2], dx; mul bx; add ax, word [bp-2]; ret <ax>", {-2}, {},
        "push si; mov si, dx; mul bx; add ax, si; pop si; ret"},
       {"a register nothing writes meanwhile", "mov word [bp-2], cx; mov ax, 3; mul bx; add ax, word [bp-2]; ret <ax>",
@@ -225,7 +228,7 @@ TEST(allocate_registers, gives_each_slot_a_register_no_live_value_holds) {
   };
   for (const Allocation& c : cases) {
     std::vector<int32_t> spilled;
-    EXPECT_EQ(text(ir86::allocate_registers(code(c.in), c.slots, c.block_local, spilled)), text(code(c.out)))
+    EXPECT_EQ(text(ir86::allocate_registers(code(c.in), c.slots, c.block_local, spilled, c.way)), text(code(c.out)))
         << c.name;
   }
 }

@@ -269,10 +269,24 @@ void FunctionEmitter::emit_function() {
   }
   std::set<int32_t> slots = plan_.private_words;
   slots.insert(plan_.block_words.begin(), plan_.block_words.end());
-  std::vector<int32_t> spilled;
-  Code allocated = tidy(allocate_registers(peephole(code_, plan_.block_words), slots, plan_.block_words, spilled));
-  for (int32_t offset : spilled) plan_.objects.push_back({offset, 2, false});
-  module_ << "\n" << print(lay_out_frame(simplify_jumps(shorten(merge_stack_releases(allocated))), plan_.objects));
+  const Code naive = peephole(code_, plan_.block_words);
+  Code best;
+  size_t best_size = 0;
+  for (AllocationWay way : {AllocationWay{false, false}, AllocationWay{true, false}, AllocationWay{false, true},
+                            AllocationWay{true, true}}) {
+    std::vector<int32_t> spilled;
+    Code allocated = tidy(allocate_registers(naive, slots, plan_.block_words, spilled, way));
+    std::vector<FrameObject> objects = plan_.objects;
+    for (int32_t offset : spilled) objects.push_back({offset, 2, false});
+    Code finished = lay_out_frame(simplify_jumps(shorten(merge_stack_releases(allocated))), objects);
+    size_t size = 0;
+    for (const Inst& in : finished) size += encoded_size(in);
+    if (best.empty() || size < best_size) {
+      best = std::move(finished);
+      best_size = size;
+    }
+  }
+  module_ << "\n" << print(best);
 }
 
 void FunctionEmitter::emit_instruction(const Instruction& in, const Instruction* next,

@@ -269,6 +269,62 @@ std::vector<std::vector<size_t>> successors(const Code& code) {
   return next;
 }
 
+namespace {
+
+unsigned displacement(const Arg& m) {
+  if (!m.symbol.empty() || m.reg == Reg::none) return 2;
+  if (m.value == 0 && m.reg != Reg::bp) return 0;
+  return m.value >= -128 && m.value <= 127 ? 1 : 2;
+}
+
+bool is_accumulator(const Arg& a) { return a.is_reg(Reg::ax) || a.is_reg(Reg::al); }
+
+unsigned operand_bytes(const Arg& a) { return a.is_mem() ? 2 + displacement(a) : 2; }
+
+bool byte_sized(const Arg& a) { return a.is_reg() ? is_byte(a.reg) : a.size == 1; }
+
+}  // namespace
+
+unsigned encoded_size(const Inst& in) {
+  switch (in.op) {
+    case Op::label:
+      return 0;
+    case Op::cbw: case Op::cwd: case Op::std: case Op::cld: case Op::ret:
+      return 1;
+    case Op::rep_movsb: case Op::rep_stosb: case Op::jmp: case Op::jcc:
+      return 2;
+    case Op::push: case Op::pop:
+      return in.a.is_reg() ? 1 : operand_bytes(in.a);
+    case Op::call:
+      return in.a.kind == Arg::Kind::label ? 3 : operand_bytes(in.a);
+    case Op::inc: case Op::dec:
+      return in.a.is_reg() && !is_byte(in.a.reg) ? 1 : operand_bytes(in.a);
+    case Op::mov:
+      if (in.b.is_imm()) {
+        if (in.a.is_reg()) return is_byte(in.a.reg) ? 2 : 3;
+        return operand_bytes(in.a) + (in.a.size == 1 ? 1 : 2);
+      }
+      if ((is_accumulator(in.a) && in.b.is_mem() && displacement(in.b) == 2 && in.b.reg == Reg::none) ||
+          (is_accumulator(in.b) && in.a.is_mem() && displacement(in.a) == 2 && in.a.reg == Reg::none)) {
+        return 3;
+      }
+      return in.a.is_mem() ? operand_bytes(in.a) : operand_bytes(in.b);
+    case Op::lea: case Op::xchg:
+      return operand_bytes(in.b.is_mem() ? in.b : in.a);
+    case Op::add: case Op::adc: case Op::sub: case Op::sbb: case Op::and_: case Op::or_: case Op::xor_:
+    case Op::cmp: case Op::test:
+      if (in.b.is_imm()) {
+        const bool small = byte_sized(in.a) || (in.op != Op::test && in.b.symbol.empty() &&
+                                                 (int16_t(in.b.value) >= -128 && int16_t(in.b.value) <= 127));
+        if (is_accumulator(in.a)) return 1 + (byte_sized(in.a) ? 1 : 2);
+        return operand_bytes(in.a) + (small ? 1 : 2);
+      }
+      return in.a.is_mem() ? operand_bytes(in.a) : operand_bytes(in.b);
+    default:  // neg, not, shifts, mul, div
+      return operand_bytes(in.a);
+  }
+}
+
 std::string print(const Inst& in) {
   if (in.op == Op::label) return in.a.symbol + ":";
   std::string text = "    ";

@@ -104,6 +104,10 @@ bool reads_first(const Inst& in);
 // from instruction i (the next one, a jump's target; none after RET).
 std::vector<std::vector<size_t>> successors(const Code& code);
 
+// About how many bytes the 8086 encoding of an instruction takes (a jump
+// counted short): for choosing between ways of making the same code.
+unsigned encoded_size(const Inst& in);
+
 // NASM source: labels at the left margin, instructions indented.
 std::string print(const Code& code);
 std::string print(const Inst& in);

@@ -33,8 +33,9 @@ namespace ir86 {
 namespace {
 
 constexpr size_t REGISTERS = WORD_REGISTERS;
-// The order of choice when no move prefers a register.
-const Reg CHOICE[] = {Reg::si, Reg::di, Reg::bx, Reg::cx, Reg::dx, Reg::ax};
+// The orders of choice when no move prefers a register.
+const Reg CALLEE_SAVED_FIRST[] = {Reg::si, Reg::di, Reg::bx, Reg::cx, Reg::dx, Reg::ax};
+const Reg SCRATCH_FIRST[] = {Reg::bx, Reg::cx, Reg::dx, Reg::si, Reg::di, Reg::ax};
 
 bool is_bp_memory(const Arg& a) { return a.is_mem() && a.reg == Reg::bp && a.symbol.empty(); }
 
@@ -145,7 +146,7 @@ std::vector<Access> accesses(const Code& code, const Slots& slots, size_t places
 }  // namespace
 
 Code allocate_registers(const Code& code, const std::set<int32_t>& candidates, const std::set<int32_t>& block_local,
-                        std::vector<int32_t>& spilled) {
+                        std::vector<int32_t>& spilled, AllocationWay way) {
   Slots slots = find_slots(code, candidates, block_local);
   const size_t count = slots.offset.size();
   spilled.clear();
@@ -197,8 +198,12 @@ Code allocate_registers(const Code& code, const std::set<int32_t>& candidates, c
   }
   std::vector<size_t> order;
   for (size_t s = 0; s < count; ++s) order.push_back(s);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](size_t x, size_t y) { return saving[x] > saving[y]; });
+  if (way.per_instruction_held) {
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t x, size_t y) { return saving[x] * held[y] > saving[y] * held[x]; });
+  } else {
+    std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) { return saving[x] > saving[y]; });
+  }
   std::vector<Reg> assigned(count, Reg::none);
   for (size_t s : order) {
     const size_t p = REGISTERS + s;
@@ -221,7 +226,7 @@ Code allocate_registers(const Code& code, const std::set<int32_t>& candidates, c
       }
     }
     Reg best = Reg::none;
-    for (Reg r : CHOICE) {
+    for (Reg r : way.scratch_first ? SCRATCH_FIRST : CALLEE_SAVED_FIRST) {
       if ((forbidden & bit(r)) != 0) continue;
       if (best == Reg::none || weight[unsigned(r)] > weight[unsigned(best)]) best = r;
     }

@@ -21,7 +21,17 @@ namespace ir86 {
 // where their values never meet, and the prologue's `sub sp, N` grows by
 // them; `spilled` gets their offsets (none when the code has no such
 // prologue: then they stay where they are).
+//
+// The slots take registers greedily, those that save the most bytes first
+// (or the most for each instruction they are live across), a register that
+// no move prefers chosen SI and DI first (or BX, CX and DX first): which
+// gives the shortest code depends on the routine, so the code generator
+// tries each way.
+struct AllocationWay {
+  bool per_instruction_held = false;
+  bool scratch_first = false;
+};
 Code allocate_registers(const Code& code, const std::set<int32_t>& slots, const std::set<int32_t>& block_local,
-                        std::vector<int32_t>& spilled);
+                        std::vector<int32_t>& spilled, AllocationWay way = {});
 
 }  // namespace ir86
