@@ -19,7 +19,14 @@
 // helpers' DX:AX and CX:BX, CX, SI and DI for string moves, what a CALL
 // destroys) are then plain facts of the code, which the interference sees
 // as they are, and the way out of SSA is reg2mem's, which the translated
-// programs already trust. A slot that no register can take stays in memory.
+// programs already trust. A slot that no register can take stays in memory,
+// where the slots share words by the same interference (stack slots
+// coloured as registers are), so that copies between them mostly go too.
+//
+// A word the code generator uses in one block only holds a different value
+// in each block: each block's use is a variable of its own, or the values of
+// all blocks would meet in one node and interfere with everything any of
+// them meets.
 #include "regalloc.h"
 
 #include <algorithm>
