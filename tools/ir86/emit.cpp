@@ -1,5 +1,9 @@
-// The code generator: naive 8086 code for each instruction, every value in a
-// stack slot off BP, operands through AX, DX, CX and BX.
+// The code generator: naive 8086 machine instructions (machine.h) for each
+// IR instruction, every value in a stack slot off BP (frame_plan.h), operands
+// through AX, DX, CX and BX. Each function's code then goes through the
+// peepholes (peephole.h), register allocation (regalloc.h), the shorter
+// forms and the jumps (peephole.h) and the frame's new layout (frame.h), and
+// is printed once, as NASM source, at the end.
 //
 // The conventions it shares with the hand-written platform code (the
 // model, the names, arguments, results, kept registers) are written once, in
@@ -17,39 +21,29 @@
 #include <set>
 #include <sstream>
 
+#include "frame.h"
+#include "frame_plan.h"
 #include "ir.h"
+#include "machine.h"
 #include "peephole.h"
+#include "regalloc.h"
 
 namespace ir86 {
 
 namespace {
 
-// Where a value's bits are, or what they are.
-struct Val {
-  enum class Kind { constant, memory, frame_address, global_address, undefined };
-  Kind kind = Kind::undefined;
-  uint64_t bits = 0;   // constant
-  int32_t offset = 0;  // memory: off BP or the symbol; frame_address: BP + offset; global: byte offset
-  std::string symbol;  // global_address, or the global whose bytes hold a memory value
-  bool place = false;  // memory: the bytes of an alloca or a global, which a pointer may reach
-};
+const Reg REGISTER[4] = {Reg::ax, Reg::dx, Reg::cx, Reg::bx};  // word i of a value in registers
 
-const char* const REGISTER[4] = {"ax", "dx", "cx", "bx"};  // word i of a value in registers
-
-unsigned width_of(const Type& t) {
-  if (t.kind == Type::Kind::integer) return t.bits;
-  return words_of(t) * 16;
-}
 
 std::string number(int64_t v) { return std::to_string(v); }
 
 std::string signed_offset(int32_t v) { return v < 0 ? "-" + number(-int64_t(v)) : "+" + number(v); }
 
-std::string hex16(uint64_t v) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string s = "0x";
-  for (int shift = 12; shift >= 0; shift -= 4) s += digits[(v >> shift) & 15];
-  return s;
+Arg imm16(uint64_t v) { return imm(int64_t(v & 0xFFFF)); }
+
+Arg byte_of(Arg o) {
+  o.size = 1;
+  return o;
 }
 
 class FunctionEmitter {
@@ -62,15 +56,9 @@ class FunctionEmitter {
  private:
   const Function& f_;
   std::ostringstream& module_;
-  std::ostringstream out_;
+  Code code_;
   std::set<std::string>& helpers_;
-  std::map<std::string, Val> homes_;
-  std::map<std::string, int> uses_;
-  std::set<std::string> views_;  // results that are another value's bits: no code
-  std::map<std::string, TypeRef> value_types_;
-  std::set<std::string> temporary_words_;  // "[bp-N]" of the slots used in one block only
-  int32_t frame_ = 0;
-  int32_t fixed_argument_bytes_ = 0;
+  FramePlan plan_;
   int label_count_ = 0;
   const Instruction* current_ = nullptr;
   bool discarding_ = false;  // translating an unused value only to refuse what is not handled
@@ -79,9 +67,10 @@ class FunctionEmitter {
     throw Refusal("line " + std::to_string(current_->line) + ": " + what + ": " + current_->text);
   }
 
-  void line(const std::string& text) { out_ << "    " << text << "\n"; }
+  void line(Op op, Arg a = {}, Arg b = {}) { code_.push_back(make(op, std::move(a), std::move(b))); }
+  void jump(Cond c, const std::string& label) { code_.push_back(jump_if(c, label)); }
   std::string new_label() { return ".@" + std::to_string(++label_count_); }
-  void place(const std::string& label) { out_ << label << ":\n"; }
+  void place(const std::string& label) { code_.push_back(label_at(label)); }
   static std::string block_label(const std::string& name) {
     std::string label = nasm_name(name);
     label.insert(0, 1, '.');  // GCC 12 misreads "." + a string at -O2 as an overlapping copy
@@ -90,66 +79,48 @@ class FunctionEmitter {
   void use_helper(const std::string& name) { helpers_.insert(name); }
 
   Val val(const Operand& o) {
-    Val v;
-    switch (o.kind) {
-      case Operand::Kind::constant:
-        v.kind = Val::Kind::constant;
-        v.bits = o.value;
-        return v;
-      case Operand::Kind::global_address:
-        v.kind = Val::Kind::global_address;
-        v.symbol = nasm_name(o.name);
-        v.offset = o.offset;
-        return v;
-      case Operand::Kind::undefined:
-        return v;
-      case Operand::Kind::local: {
-        auto found = homes_.find(o.name);
-        if (found == homes_.end()) refuse("value %" + o.name + " used before it is defined");
-        return found->second;
-      }
-    }
-    return v;
+    return frame_value(o, plan_.homes, [this](const std::string& what) { refuse(what); });
   }
 
-  static std::string memory(int32_t offset) { return "[bp" + signed_offset(offset) + "]"; }
+  static Arg memory(int32_t offset) { return mem(2, Reg::bp, offset); }
   // The memory that holds a value: a slot off BP, or a global's bytes.
-  static std::string held(const Val& v, int32_t extra = 0) {
-    return "[" + (v.symbol.empty() ? std::string("bp") : v.symbol) + signed_offset(v.offset + extra) + "]";
+  static Arg held(const Val& v, int32_t extra = 0) {
+    if (v.symbol.empty()) return memory(v.offset + extra);
+    return mem_symbol(2, v.symbol, v.offset + extra);
   }
-  std::string result_word(unsigned i) const {
-    if (discarding_) return "word [bp]";
-    return "word " + memory(homes_.at(current_->result).offset + 2 * int32_t(i));
+  Arg result_word(unsigned i) const {
+    if (discarding_) return memory(0);
+    return memory(plan_.homes.at(current_->result).offset + 2 * int32_t(i));
   }
 
-  // Loads word i of v into reg. keep_flags: only MOV and LEA, which leave
+  // Loads word i of v into r. keep_flags: only MOV and LEA, which leave
   // the flags as they are.
-  void load(const char* reg, const Val& v, unsigned i, bool keep_flags = false) {
+  void load(Reg r, const Val& v, unsigned i, bool keep_flags = false) {
     switch (v.kind) {
       case Val::Kind::constant: {
         uint64_t w = (v.bits >> (16 * i)) & 0xFFFF;
         if (w == 0 && !keep_flags) {
-          line(std::string("xor ") + reg + ", " + reg);
+          line(Op::xor_, reg(r), reg(r));
         } else {
-          line(std::string("mov ") + reg + ", " + hex16(w));
+          line(Op::mov, reg(r), imm16(w));
         }
         return;
       }
       case Val::Kind::memory:
-        line(std::string("mov ") + reg + ", " + held(v, 2 * int32_t(i)));
+        line(Op::mov, reg(r), held(v, 2 * int32_t(i)));
         return;
       case Val::Kind::frame_address:
         if (i == 0) {
-          line(std::string("lea ") + reg + ", " + memory(v.offset));
+          line(Op::lea, reg(r), memory(v.offset));
         } else {
-          load(reg, Val{Val::Kind::constant, 0, 0, {}}, i, keep_flags);
+          load(r, Val{Val::Kind::constant, 0, 0, {}}, i, keep_flags);
         }
         return;
       case Val::Kind::global_address:
         if (i == 0) {
-          line(std::string("mov ") + reg + ", " + v.symbol + signed_offset(v.offset));
+          line(Op::mov, reg(r), imm_symbol(v.symbol, v.offset));
         } else {
-          load(reg, Val{Val::Kind::constant, 0, 0, {}}, i, keep_flags);
+          load(r, Val{Val::Kind::constant, 0, 0, {}}, i, keep_flags);
         }
         return;
       case Val::Kind::undefined:
@@ -158,84 +129,85 @@ class FunctionEmitter {
   }
 
   void load_all(const Val& v, unsigned words, bool keep_flags = false) {
-    // BX last: it may be needed to reach nothing here, but keep the order fixed.
     for (unsigned i = 0; i < words; ++i) load(REGISTER[i], v, i, keep_flags);
   }
 
   void store_all(unsigned words) {
-    if (current_->result.empty() || (homes_.count(current_->result) == 0 && !discarding_)) return;
-    for (unsigned i = 0; i < words; ++i) line("mov " + result_word(i) + ", " + REGISTER[i]);
+    if (current_->result.empty() || (plan_.homes.count(current_->result) == 0 && !discarding_)) return;
+    for (unsigned i = 0; i < words; ++i) line(Op::mov, result_word(i), reg(REGISTER[i]));
   }
 
   // Word i of v as the source operand of an ALU instruction; CX is used for
   // an address off BP, which no instruction takes as an immediate.
-  std::string source(const Val& v, unsigned i, const char* scratch = "cx") {
+  Arg source(const Val& v, unsigned i, Reg scratch = Reg::cx) {
     switch (v.kind) {
       case Val::Kind::constant:
-        return hex16(v.bits >> (16 * i));
+        return imm16(v.bits >> (16 * i));
       case Val::Kind::memory:
-        return "word " + held(v, 2 * int32_t(i));
+        return held(v, 2 * int32_t(i));
       case Val::Kind::global_address:
-        return i == 0 ? v.symbol + signed_offset(v.offset) : "0";
+        return i == 0 ? imm_symbol(v.symbol, v.offset) : imm(0);
       case Val::Kind::frame_address:
-        if (i != 0) return "0";
+        if (i != 0) return imm(0);
         load(scratch, v, 0);
-        return scratch;
+        return reg(scratch);
       case Val::Kind::undefined:
-        return "0";
+        return imm(0);
     }
-    return "0";
+    return imm(0);
   }
 
-  std::string source_byte(const Val& v) {
+  Arg source_byte(const Val& v) {
     switch (v.kind) {
       case Val::Kind::constant:
-        return number(int64_t(v.bits & 0xFF));
+        return imm(int64_t(v.bits & 0xFF));
       case Val::Kind::memory:
-        return "byte " + held(v);
+        return byte_of(held(v));
       case Val::Kind::undefined:
-        return "0";
+        return imm(0);
       default:
         refuse("an address as an 8-bit value");
     }
   }
 
-  // A memory operand at a pointer: BP, a symbol, BX (a pointer held in a slot,
-  // loaded first) or an absolute address, plus a byte offset.
+  // A memory operand at a pointer: off BP, a symbol, BX (a pointer held in a
+  // slot, loaded first) or an absolute address, plus a byte offset.
   struct Address {
-    std::string base;
-    int32_t offset;
-    std::string at(int32_t extra) const {
-      if (base.empty()) return "[" + number(int64_t(uint32_t(offset + extra) & 0xFFFF)) + "]";
-      return "[" + base + signed_offset(offset + extra) + "]";
+    Arg base;  // a word at the pointer
+    Arg at(int32_t extra, uint8_t size = 2) const {
+      Arg o = base;
+      o.value += extra;
+      o.size = size;
+      return o;
     }
+    bool through_bx() const { return base.reg == Reg::bx; }
+    bool known() const { return base.reg == Reg::bp || !base.symbol.empty(); }
   };
 
   Address address(const Val& v) {
     switch (v.kind) {
       case Val::Kind::frame_address:
-        return {"bp", v.offset};
+        return {memory(v.offset)};
       case Val::Kind::global_address:
-        return {v.symbol, v.offset};
+        return {mem_symbol(2, v.symbol, v.offset)};
       case Val::Kind::memory:
-        line("mov bx, " + held(v));
-        return {"bx", 0};
+        line(Op::mov, reg(Reg::bx), held(v));
+        return {mem(2, Reg::bx, 0)};
       case Val::Kind::constant:
-        return {"", int32_t(v.bits & 0xFFFF)};
+        return {mem(2, Reg::none, int32_t(v.bits & 0xFFFF))};
       case Val::Kind::undefined:
         refuse("an access through an undefined pointer");
     }
     return {};
   }
 
-  void plan();
   void emit_function();
   void emit_instruction(const Instruction& in, const Instruction* next, const std::string& next_label,
                         bool& skip_next);
   void emit_binary(const Instruction& in);
   void emit_helper_call(const std::string& name, const Val& a, const Val& b, unsigned words,
                         bool shift);
-  std::string emit_compare(std::string predicate, const Operand& a, const Operand& b);
+  Cond emit_compare(Predicate predicate, const Operand& a, const Operand& b);
   void emit_icmp(const Instruction& in);
   void emit_cast(const Instruction& in);
   void emit_select(const Instruction& in, const Instruction* compare);
@@ -260,205 +232,6 @@ void check_width(const Type& t, const std::function<void(const std::string&)>& r
   }
 }
 
-bool is_alias_cast(const Instruction& in) {
-  const std::string& o = in.opcode;
-  if (o == "bitcast" || o == "freeze") return true;
-  const Type& from = *in.operands[0].type;
-  const Type& to = *in.type;
-  if (o == "trunc") return width_of(to) >= 8;
-  if (o == "ptrtoint") return width_of(to) <= 16;
-  (void)from;
-  return false;
-}
-
-bool has_side_effects(const Instruction& in) {
-  const std::string& o = in.opcode;
-  return o == "store" || o == "call" || o == "br" || o == "ret" || o == "unreachable" ||
-         o == "va_arg" || (o == "load" && in.is_volatile);
-}
-
-void FunctionEmitter::plan() {
-  for (const Block& b : f_.blocks) {
-    for (const Instruction& in : b.instructions) {
-      for (const Operand& o : in.operands) {
-        if (o.kind == Operand::Kind::local) ++uses_[o.name];
-      }
-    }
-  }
-  // After reg2mem a value is mostly used in its own block only: such values
-  // share their slots with those of other blocks.
-  std::map<std::string, size_t> defined_in;
-  std::set<std::string> crosses_blocks;
-  for (size_t bi = 0; bi < f_.blocks.size(); ++bi) {
-    for (const Instruction& in : f_.blocks[bi].instructions) {
-      if (!in.result.empty()) defined_in[in.result] = bi;
-    }
-  }
-  for (size_t bi = 0; bi < f_.blocks.size(); ++bi) {
-    for (const Instruction& in : f_.blocks[bi].instructions) {
-      for (const Operand& o : in.operands) {
-        if (o.kind == Operand::Kind::local && defined_in.count(o.name) != 0 && defined_in[o.name] != bi) {
-          crosses_blocks.insert(o.name);
-        }
-      }
-    }
-  }
-  constexpr int32_t TEMPORARY = 1 << 20;  // offsets of block slots until they are placed
-  std::vector<std::vector<uint32_t>> temporaries(f_.blocks.size());
-  std::vector<std::pair<size_t, size_t>> temporary_at;  // block, index
-
-  int32_t at = 4;
-  for (const Parameter& p : f_.parameters) {
-    Val v;
-    v.kind = p.byval ? Val::Kind::frame_address : Val::Kind::memory;
-    v.offset = at;
-    homes_[p.name] = v;
-    at += p.byval ? int32_t((size_of(*p.byval) + 1) / 2 * 2) : int32_t(words_of(*p.type)) * 2;
-  }
-  fixed_argument_bytes_ = at - 4;
-
-  auto allocate = [&](uint32_t bytes) {
-    frame_ += int32_t((bytes + 1) / 2 * 2);
-    return -frame_;
-  };
-  for (size_t bi = 0; bi < f_.blocks.size(); ++bi) {
-    const std::vector<Instruction>& block = f_.blocks[bi].instructions;
-    for (size_t ii = 0; ii < block.size(); ++ii) {
-      const Instruction& in = block[ii];
-      current_ = &in;
-      if (in.result.empty()) continue;
-      if (in.opcode == "alloca") {
-        Val v;
-        v.kind = Val::Kind::frame_address;
-        v.offset = allocate(size_of(*in.source_type));
-        homes_[in.result] = v;
-        continue;
-      }
-      if (uses_[in.result] == 0 && !has_side_effects(in)) continue;
-      bool aliased = false;
-      if (in.opcode == "load" && !in.is_volatile && crosses_blocks.count(in.result) == 0) {
-        // A load from a fixed place whose uses all come before anything
-        // could write there: the uses read that place themselves.
-        Val p = in.operands[0].kind == Operand::Kind::local && homes_.count(in.operands[0].name) == 0
-                    ? Val{}
-                    : val(in.operands[0]);
-        if (p.kind == Val::Kind::frame_address || p.kind == Val::Kind::global_address) {
-          // The uses of the load's views (a trunc, a bitcast) read that
-          // place too, so they count as its uses.
-          std::set<std::string> readers = {in.result};
-          size_t last_use = ii;
-          bool crosses = false;
-          for (size_t k = ii + 1; k < block.size(); ++k) {
-            for (const Operand& o : block[k].operands) {
-              if (o.kind == Operand::Kind::local && readers.count(o.name) != 0) last_use = k;
-            }
-            const Instruction& user = block[k];
-            if (!user.result.empty() && is_alias_cast(user) && user.operands[0].kind == Operand::Kind::local &&
-                readers.count(user.operands[0].name) != 0) {
-              readers.insert(user.result);
-              crosses = crosses || crosses_blocks.count(user.result) != 0;
-            }
-          }
-          bool written = crosses;
-          for (size_t k = ii + 1; k < last_use; ++k) written = written || has_side_effects(block[k]);
-          if (!written) {
-            Val v;
-            v.kind = Val::Kind::memory;
-            v.offset = p.offset;
-            v.place = true;
-            if (p.kind == Val::Kind::global_address) v.symbol = p.symbol;
-            homes_[in.result] = v;
-            aliased = true;
-          }
-        }
-      }
-      if (aliased) {
-      } else if (is_alias_cast(in)) {
-        const Operand& src = in.operands[0];
-        if (src.kind != Operand::Kind::local || homes_.count(src.name) != 0) {
-          Val v = val(src);
-          if (in.opcode == "freeze" && v.kind == Val::Kind::undefined) v = Val{Val::Kind::constant, 0, 0, {}};
-          homes_[in.result] = v;
-          aliased = true;
-        }
-      } else if (in.opcode == "getelementptr") {
-        Val base = in.operands[0].kind == Operand::Kind::local && homes_.count(in.operands[0].name) == 0
-                       ? Val{}
-                       : val(in.operands[0]);
-        bool constant_indices = true;
-        for (size_t i = 1; i < in.operands.size(); ++i) {
-          constant_indices = constant_indices && in.operands[i].kind == Operand::Kind::constant;
-        }
-        if (constant_indices &&
-            (base.kind == Val::Kind::frame_address || base.kind == Val::Kind::global_address)) {
-          // Only the offset is needed: the same walk as the code would make.
-          int32_t offset = 0;
-          TypeRef current = in.source_type;
-          for (size_t i = 1; i < in.operands.size(); ++i) {
-            int64_t n = int64_t(in.operands[i].value);
-            unsigned w = width_of(*in.operands[i].type);
-            if (w < 64) n = (n << (64 - w)) >> (64 - w);  // indices are signed
-            if (i == 1) {
-              offset += int32_t(n * int64_t(size_of(*current)));
-            } else if (current->kind == Type::Kind::structure) {
-              offset += int32_t(field_offset(*current, uint64_t(n)));
-              current = current->fields.at(size_t(n));
-            } else if (current->kind == Type::Kind::array) {
-              current = current->element;
-              offset += int32_t(n * int64_t(size_of(*current)));
-            } else {
-              refuse("getelementptr into a scalar");
-            }
-          }
-          base.offset += offset;
-          homes_[in.result] = base;
-          aliased = true;
-        }
-      }
-      if (aliased) {
-        views_.insert(in.result);
-        continue;
-      }
-      value_types_[in.result] = in.type;
-      if (in.type->kind == Type::Kind::void_) continue;
-      Val v;
-      v.kind = Val::Kind::memory;
-      uint32_t bytes = words_of(*in.type) * 2;
-      if (crosses_blocks.count(in.result) != 0) {
-        v.offset = allocate(bytes);
-      } else {
-        v.offset = TEMPORARY + int32_t(temporary_at.size());
-        temporary_at.push_back({bi, temporaries[bi].size()});
-        temporaries[bi].push_back(bytes);
-      }
-      homes_[in.result] = v;
-    }
-  }
-  // The block slots below the others, each block's from the same place.
-  int32_t base = frame_;
-  std::vector<std::vector<int32_t>> offsets(f_.blocks.size());
-  for (size_t bi = 0; bi < f_.blocks.size(); ++bi) {
-    int32_t top = base;
-    for (uint32_t bytes : temporaries[bi]) {
-      top += int32_t(bytes);
-      offsets[bi].push_back(-top);
-    }
-    frame_ = std::max(frame_, top);
-    for (size_t index = 0; index < temporaries[bi].size(); ++index) {
-      for (uint32_t w = 0; w < temporaries[bi][index]; w += 2) {
-        temporary_words_.insert(memory(offsets[bi][index] + int32_t(w)));
-      }
-    }
-  }
-  for (auto& [name, v] : homes_) {
-    if (v.kind == Val::Kind::memory && v.offset >= TEMPORARY) {
-      auto [bi, index] = temporary_at[size_t(v.offset - TEMPORARY)];
-      int32_t offset = offsets[bi][index];
-      v.offset = offset;
-    }
-  }
-}
-
 // A refusal raised below the instruction (a type's size, a field, a value
 // in registers) names the instruction and its line too.
 void FunctionEmitter::emit() {
@@ -472,11 +245,11 @@ void FunctionEmitter::emit() {
 }
 
 void FunctionEmitter::emit_function() {
-  plan();
-  out_ << "\n" << nasm_name(f_.name) << ":\n";
-  line("push bp");
-  line("mov bp, sp");
-  if (frame_ > 0) line("sub sp, " + number(frame_));
+  plan_ = plan_frame(f_);
+  place(nasm_name(f_.name));
+  line(Op::push, reg(Reg::bp));
+  line(Op::mov, reg(Reg::bp), reg(Reg::sp));
+  if (plan_.frame > 0) line(Op::sub, reg(Reg::sp), imm(plan_.frame));
 
   // An icmp whose only use is the select or the branch right after it sets
   // the flags for that instruction and takes no slot.
@@ -494,40 +267,59 @@ void FunctionEmitter::emit_function() {
       emit_instruction(b.instructions[ii], next, next_label, skip_next);
     }
   }
-  module_ << peephole(out_.str(), temporary_words_);
+  std::set<int32_t> slots = plan_.private_words;
+  slots.insert(plan_.block_words.begin(), plan_.block_words.end());
+  const Code naive = peephole(code_, plan_.block_words);
+  Code best;
+  size_t best_size = 0;
+  for (AllocationWay way : {AllocationWay{false, false}, AllocationWay{true, false}, AllocationWay{false, true},
+                            AllocationWay{true, true}}) {
+    std::vector<int32_t> spilled;
+    Code allocated = tidy(allocate_registers(naive, slots, plan_.block_words, spilled, way));
+    std::vector<FrameObject> objects = plan_.objects;
+    for (int32_t offset : spilled) objects.push_back({offset, 2, false});
+    Code finished = lay_out_frame(simplify_jumps(shorten(merge_stack_releases(allocated))), objects);
+    size_t size = 0;
+    for (const Inst& in : finished) size += encoded_size(in);
+    if (best.empty() || size < best_size) {
+      best = std::move(finished);
+      best_size = size;
+    }
+  }
+  module_ << "\n" << print(best);
 }
 
 void FunctionEmitter::emit_instruction(const Instruction& in, const Instruction* next,
                                        const std::string& next_label, bool& skip_next) {
   current_ = &in;
-  const std::string& o = in.opcode;
+  const Opcode o = in.opcode;
   auto refuse_fn = [this](const std::string& what) { refuse(what); };
   if (in.type) check_width(*in.type, refuse_fn);
   for (const Operand& op : in.operands) {
     if (op.type) check_width(*op.type, refuse_fn);
   }
-  if (!discarding_ && !in.result.empty() && uses_[in.result] == 0 && !has_side_effects(in)) {
+  if (!discarding_ && !in.result.empty() && plan_.uses[in.result] == 0 && !has_side_effects(in)) {
     // No code for a value nothing uses, but the same refusals as if it had.
-    std::ostringstream discarded;
-    std::swap(out_, discarded);
+    Code discarded;
+    std::swap(code_, discarded);
     std::set<std::string> helpers = helpers_;
     discarding_ = true;
     bool unused = false;
     emit_instruction(in, nullptr, next_label, unused);
     discarding_ = false;
     helpers_ = helpers;
-    std::swap(out_, discarded);
+    std::swap(code_, discarded);
     return;
   }
-  if (!in.result.empty() && views_.count(in.result) != 0) return;
-  if (o == "alloca" || o == "unreachable") return;
+  if (!in.result.empty() && plan_.views.count(in.result) != 0) return;
+  if (o == Opcode::alloca || o == Opcode::unreachable) return;
 
-  if (o == "icmp" && uses_[in.result] == 1 && next != nullptr &&
-      ((next->opcode == "br" && !next->operands.empty()) || next->opcode == "select") &&
+  if (o == Opcode::icmp && plan_.uses[in.result] == 1 && next != nullptr &&
+      ((next->opcode == Opcode::br && !next->operands.empty()) || next->opcode == Opcode::select) &&
       next->operands[0].kind == Operand::Kind::local && next->operands[0].name == in.result) {
     skip_next = true;
     current_ = next;
-    if (next->opcode == "br") {
+    if (next->opcode == Opcode::br) {
       emit_branch(*next, next_label, &in);
     } else {
       emit_select(*next, &in);
@@ -535,26 +327,26 @@ void FunctionEmitter::emit_instruction(const Instruction& in, const Instruction*
     return;
   }
 
-  if (o == "load") {
+  if (o == Opcode::load) {
     emit_load(in);
-  } else if (o == "store") {
+  } else if (o == Opcode::store) {
     emit_store(in);
-  } else if (o == "icmp") {
+  } else if (o == Opcode::icmp) {
     emit_icmp(in);
-  } else if (o == "select") {
+  } else if (o == Opcode::select) {
     emit_select(in, nullptr);
-  } else if (o == "br") {
+  } else if (o == Opcode::br) {
     emit_branch(in, next_label, nullptr);
-  } else if (o == "getelementptr") {
+  } else if (o == Opcode::getelementptr) {
     emit_getelementptr(in);
-  } else if (o == "call") {
+  } else if (o == Opcode::call) {
     emit_call(in);
-  } else if (o == "ret") {
+  } else if (o == Opcode::ret) {
     emit_return(in);
-  } else if (o == "va_arg") {
+  } else if (o == Opcode::va_arg) {
     emit_va_arg(in);
-  } else if (o == "zext" || o == "sext" || o == "trunc" || o == "ptrtoint" || o == "bitcast" ||
-             o == "freeze") {
+  } else if (o == Opcode::zext || o == Opcode::sext || o == Opcode::trunc || o == Opcode::ptrtoint ||
+             o == Opcode::bitcast || o == Opcode::freeze) {
     emit_cast(in);
   } else {
     emit_binary(in);
@@ -566,13 +358,13 @@ void FunctionEmitter::emit_load(const Instruction& in) {
   if (!is_scalar(*in.type)) refuse("a load of an aggregate");
   Address at = address(val(in.operands[0]));
   if (size_of(*in.type) == 1) {
-    line("mov al, byte " + at.at(0));
-    line("mov " + result_word(0) + ", ax");
+    line(Op::mov, reg(Reg::al), at.at(0, 1));
+    line(Op::mov, result_word(0), reg(Reg::ax));
     return;
   }
   for (unsigned i = 0; i < words_of(*in.type); ++i) {
-    line("mov ax, word " + at.at(2 * int32_t(i)));
-    line("mov " + result_word(i) + ", ax");
+    line(Op::mov, reg(Reg::ax), at.at(2 * int32_t(i)));
+    line(Op::mov, result_word(i), reg(Reg::ax));
   }
 }
 
@@ -582,10 +374,10 @@ void FunctionEmitter::emit_store(const Instruction& in) {
   Address at = address(val(in.operands[1]));
   if (size_of(*in.type) == 1) {
     if (v.kind == Val::Kind::constant) {
-      line("mov byte " + at.at(0) + ", " + number(int64_t(v.bits & 0xFF)));
+      line(Op::mov, at.at(0, 1), imm(int64_t(v.bits & 0xFF)));
     } else {
-      load("ax", v, 0);
-      line("mov byte " + at.at(0) + ", al");
+      load(Reg::ax, v, 0);
+      line(Op::mov, at.at(0, 1), reg(Reg::al));
     }
     return;
   }
@@ -594,37 +386,37 @@ void FunctionEmitter::emit_store(const Instruction& in) {
     // The value is still in the memory it came from (a load that reads its
     // place at its use), which can overlap the destination: then no word
     // may be written before every word it overlaps has been read.
-    const std::string from = v.symbol.empty() ? "bp" : v.symbol;
+    const Arg from = held(v);
     const int32_t bytes = 2 * int32_t(words);
     // A destination off BP or a symbol is known: the same base compares
     // offsets, another base is other memory. A pointer's is not.
-    const bool known = !at.base.empty() && at.base != "bx";
-    if (!known) {
+    if (!at.known()) {
       if (words == 2) {
-        load("ax", v, 0);
-        load("dx", v, 1);
-        line("mov word " + at.at(0) + ", ax");
-        line("mov word " + at.at(2) + ", dx");
+        load(Reg::ax, v, 0);
+        load(Reg::dx, v, 1);
+        line(Op::mov, at.at(0), reg(Reg::ax));
+        line(Op::mov, at.at(2), reg(Reg::dx));
       } else {
-        for (unsigned i = words; i-- > 0;) line("push " + source(v, i));
-        for (unsigned i = 0; i < words; ++i) line("pop word " + at.at(2 * int32_t(i)));
+        for (unsigned i = words; i-- > 0;) line(Op::push, source(v, i));
+        for (unsigned i = 0; i < words; ++i) line(Op::pop, at.at(2 * int32_t(i)));
       }
       return;
     }
-    if (at.base == from && at.offset > v.offset && at.offset < v.offset + bytes) {
+    if (at.base.reg == from.reg && at.base.symbol == from.symbol && at.base.value > v.offset &&
+        at.base.value < v.offset + bytes) {
       for (unsigned i = words; i-- > 0;) {
-        load("ax", v, i);
-        line("mov word " + at.at(2 * int32_t(i)) + ", ax");
+        load(Reg::ax, v, i);
+        line(Op::mov, at.at(2 * int32_t(i)), reg(Reg::ax));
       }
       return;
     }
   }
   for (unsigned i = 0; i < words; ++i) {
     if (v.kind == Val::Kind::constant || v.kind == Val::Kind::global_address) {
-      line("mov word " + at.at(2 * int32_t(i)) + ", " + source(v, i));
+      line(Op::mov, at.at(2 * int32_t(i)), source(v, i));
     } else {
-      load("ax", v, i);
-      line("mov word " + at.at(2 * int32_t(i)) + ", ax");
+      load(Reg::ax, v, i);
+      line(Op::mov, at.at(2 * int32_t(i)), reg(Reg::ax));
     }
   }
 }
@@ -637,71 +429,95 @@ void FunctionEmitter::emit_helper_call(const std::string& name, const Val& a, co
                                        unsigned words, bool shift) {
   use_helper(name);
   if (words == 2) {
-    load("bx", b, 0);
-    if (!shift) load("cx", b, 1);
-    if (shift) line("mov cx, bx");
-    load("ax", a, 0);
-    load("dx", a, 1);
+    load(Reg::bx, b, 0);
+    if (!shift) load(Reg::cx, b, 1);
+    if (shift) line(Op::mov, reg(Reg::cx), reg(Reg::bx));
+    load(Reg::ax, a, 0);
+    load(Reg::dx, a, 1);
   } else {
     for (int i = shift ? 0 : 3; i >= 0; --i) {
-      std::string s = source(b, unsigned(i));
-      if (s.rfind("word", 0) == 0) {
-        line("push " + s);
+      Arg s = source(b, unsigned(i));
+      if (s.is_mem()) {
+        line(Op::push, s);
       } else {
-        load("ax", b, unsigned(i));
-        line("push ax");
+        load(Reg::ax, b, unsigned(i));
+        line(Op::push, reg(Reg::ax));
       }
     }
     for (int i = 3; i >= 0; --i) {
       if (a.kind == Val::Kind::memory) {
-        line("push " + source(a, unsigned(i)));
+        line(Op::push, source(a, unsigned(i)));
       } else {
-        load("ax", a, unsigned(i));
-        line("push ax");
+        load(Reg::ax, a, unsigned(i));
+        line(Op::push, reg(Reg::ax));
       }
     }
   }
-  line("call " + name);
+  // The 32-bit routines take a in DX:AX and b in CX:BX; the 64-bit ones
+  // take both on the stack.
+  const uint32_t passes = words == 2 ? bit(Reg::ax) | bit(Reg::dx) | bit(Reg::cx) | bit(Reg::bx) : 0;
+  code_.push_back(call_passing(name, passes));
 }
 
 void FunctionEmitter::emit_binary(const Instruction& in) {
-  const std::string& o = in.opcode;
+  const Opcode o = in.opcode;
   unsigned width = width_of(*in.type);
   unsigned words = words_of(*in.type);
   Val a = val(in.operands[0]);
   Val b = val(in.operands[1]);
-  bool bitwise = o == "and" || o == "or" || o == "xor";
+  bool bitwise = o == Opcode::and_ || o == Opcode::or_ || o == Opcode::xor_;
   // Our IR has i1 only in logic, and no signed division or right shift of
   // i8 (C++ widens a byte to int first); what it does not have stays refused.
-  if ((width == 1 && !bitwise) || (width == 8 && (o == "sdiv" || o == "srem" || o == "lshr" || o == "ashr"))) {
-    refuse("'" + o + "' of i" + std::to_string(width) + " not handled");
+  if ((width == 1 && !bitwise) ||
+      (width == 8 && (o == Opcode::sdiv || o == Opcode::srem || o == Opcode::lshr || o == Opcode::ashr))) {
+    refuse(std::string("'") + opcode_name(o) + "' of i" + std::to_string(width) + " not handled");
   }
-  if (o == "add" || o == "sub" || bitwise) {
+  if (o == Opcode::add || o == Opcode::sub || bitwise) {
+    const Op first = o == Opcode::add   ? Op::add
+                     : o == Opcode::sub ? Op::sub
+                     : o == Opcode::and_ ? Op::and_
+                     : o == Opcode::or_  ? Op::or_
+                                         : Op::xor_;
     if (words == 1) {
-      load("ax", a, 0);
-      line(o + " ax, " + source(b, 0));
+      load(Reg::ax, a, 0);
+      line(first, reg(Reg::ax), source(b, 0));
       store_all(1);
       return;
     }
+    // A constant word of b that changes nothing takes no instruction: x & FFFF,
+    // x | 0, x ^ 0, and x + 0 or x - 0 below the first word that carries.
+    bool carries = false;
     for (unsigned i = 0; i < words; ++i) {
-      std::string op = o;
-      if (i > 0 && o == "add") op = "adc";
-      if (i > 0 && o == "sub") op = "sbb";
-      load("ax", a, i, i > 0 && !bitwise);
-      line(op + " ax, " + source(b, i));
-      line("mov " + result_word(i) + ", ax");
+      const uint64_t w = (b.bits >> (16 * i)) & 0xFFFF;
+      const bool constant = b.kind == Val::Kind::constant;
+      if (constant && ((o == Opcode::and_ && w == 0xFFFF) || (o != Opcode::and_ && w == 0 && (bitwise || !carries)))) {
+        load(Reg::ax, a, i, carries);
+        line(Op::mov, result_word(i), reg(Reg::ax));
+        continue;
+      }
+      if (constant && o == Opcode::and_ && w == 0) {
+        line(Op::mov, result_word(i), imm(0));
+        continue;
+      }
+      Op op = first;
+      if (carries && o == Opcode::add) op = Op::adc;
+      if (carries && o == Opcode::sub) op = Op::sbb;
+      load(Reg::ax, a, i, carries);
+      line(op, reg(Reg::ax), source(b, i));
+      line(Op::mov, result_word(i), reg(Reg::ax));
+      carries = !bitwise;
     }
     return;
   }
-  if (o == "mul") {
+  if (o == Opcode::mul) {
     if (words == 1) {
-      load("ax", a, 0);
-      std::string s = source(b, 0);
-      if (s.rfind("word", 0) != 0) {
-        load("cx", b, 0);
-        s = "cx";
+      load(Reg::ax, a, 0);
+      Arg s = source(b, 0);
+      if (!s.is_mem()) {
+        load(Reg::cx, b, 0);
+        s = reg(Reg::cx);
       }
-      line("mul " + s);
+      line(Op::mul, s);
       store_all(1);
       return;
     }
@@ -709,25 +525,25 @@ void FunctionEmitter::emit_binary(const Instruction& in) {
     store_all(words);
     return;
   }
-  if (o == "udiv" || o == "urem" || o == "sdiv" || o == "srem") {
-    bool is_signed = o[0] == 's';
-    bool remainder = o == "urem" || o == "srem";
+  if (o == Opcode::udiv || o == Opcode::urem || o == Opcode::sdiv || o == Opcode::srem) {
+    bool is_signed = o == Opcode::sdiv || o == Opcode::srem;
+    bool remainder = o == Opcode::urem || o == Opcode::srem;
     if (words == 1) {
-      load("ax", b, 0);
-      if (width == 8) line("mov ah, 0");
-      line("mov cx, ax");
-      load("ax", a, 0);
-      if (width == 8) line("mov ah, 0");
+      load(Reg::ax, b, 0);
+      if (width == 8) line(Op::mov, reg(Reg::ah), imm(0));
+      line(Op::mov, reg(Reg::cx), reg(Reg::ax));
+      load(Reg::ax, a, 0);
+      if (width == 8) line(Op::mov, reg(Reg::ah), imm(0));
       if (is_signed) {
         // IDIV faults on an 8086 whose quotient is -32768, which later
         // processors allow: the helper divides magnitudes.
         use_helper("ir86_sdivmod16");
-        line("call ir86_sdivmod16");
+        code_.push_back(call_passing("ir86_sdivmod16", bit(Reg::ax) | bit(Reg::cx)));
       } else {
-        line("xor dx, dx");
-        line("div cx");
+        line(Op::xor_, reg(Reg::dx), reg(Reg::dx));
+        line(Op::div, reg(Reg::cx));
       }
-      if (remainder) line("mov ax, dx");
+      if (remainder) line(Op::mov, reg(Reg::ax), reg(Reg::dx));
       store_all(1);
       return;
     }
@@ -737,109 +553,131 @@ void FunctionEmitter::emit_binary(const Instruction& in) {
     store_all(words);
     return;
   }
-  if (o == "shl" || o == "lshr" || o == "ashr") {
-    const char* op = o == "shl" ? "shl" : o == "lshr" ? "shr" : "sar";
+  if (o == Opcode::shl || o == Opcode::lshr || o == Opcode::ashr) {
+    const Op op = o == Opcode::shl ? Op::shl : o == Opcode::lshr ? Op::shr : Op::sar;
     if (words == 1) {
-      load("ax", a, 0);
+      load(Reg::ax, a, 0);
       if (b.kind == Val::Kind::constant && (b.bits & 0xFF) <= 2) {
-        for (uint64_t k = 0; k < (b.bits & 0xFF); ++k) line(std::string(op) + " ax, 1");
+        for (uint64_t k = 0; k < (b.bits & 0xFF); ++k) line(op, reg(Reg::ax), imm(1));
       } else {
         if (b.kind == Val::Kind::constant) {
-          line("mov cl, " + number(int64_t(b.bits & 0xFF)));
+          line(Op::mov, reg(Reg::cl), imm(int64_t(b.bits & 0xFF)));
         } else {
-          line("mov cl, " + source_byte(b));
+          line(Op::mov, reg(Reg::cl), source_byte(b));
         }
-        line(std::string(op) + " ax, cl");
+        line(op, reg(Reg::ax), reg(Reg::cl));
       }
       store_all(1);
       return;
     }
-    std::string name = std::string("ir86_") + o + (words == 2 ? "32" : "64");
+    std::string name = std::string("ir86_") + opcode_name(o) + (words == 2 ? "32" : "64");
     emit_helper_call(name, a, b, words, true);
     store_all(words);
     return;
   }
-  refuse("instruction '" + o + "' not handled");
-}
-
-// Jump condition suffixes, and their opposites.
-std::string invert(const std::string& cc) {
-  static const std::map<std::string, std::string> opposite = {
-      {"e", "ne"}, {"ne", "e"}, {"b", "ae"}, {"ae", "b"}, {"be", "a"},
-      {"a", "be"}, {"l", "ge"}, {"ge", "l"}, {"le", "g"}, {"g", "le"}};
-  return opposite.at(cc);
+  refuse(std::string("instruction '") + opcode_name(o) + "' not handled");
 }
 
 bool is_zero_word(const Val& v, unsigned i) {
   return v.kind == Val::Kind::constant && ((v.bits >> (16 * i)) & 0xFFFF) == 0;
 }
 
-// Sets the flags for `a predicate b` and returns the condition suffix under
-// which it holds.
-std::string FunctionEmitter::emit_compare(std::string predicate, const Operand& ao, const Operand& bo) {
-  static const std::map<std::string, std::string> condition = {
-      {"eq", "e"},  {"ne", "ne"}, {"ult", "b"}, {"ule", "be"}, {"ugt", "a"},
-      {"uge", "ae"}, {"slt", "l"}, {"sle", "le"}, {"sgt", "g"},  {"sge", "ge"}};
-  if (condition.count(predicate) == 0) refuse("icmp predicate '" + predicate + "'");
+// The jump condition under which an icmp predicate holds after CMP a, b.
+Cond condition_of(Predicate p) {
+  switch (p) {
+    case Predicate::eq: return Cond::e;
+    case Predicate::ne: return Cond::ne;
+    case Predicate::ult: return Cond::b;
+    case Predicate::ule: return Cond::be;
+    case Predicate::ugt: return Cond::a;
+    case Predicate::uge: return Cond::ae;
+    case Predicate::slt: return Cond::l;
+    case Predicate::sle: return Cond::le;
+    case Predicate::sgt: return Cond::g;
+    case Predicate::sge: return Cond::ge;
+    case Predicate::none: break;
+  }
+  return Cond::e;
+}
+
+// The predicate that holds for (b, a) when `p` holds for (a, b).
+Predicate swapped(Predicate p) {
+  switch (p) {
+    case Predicate::ugt: return Predicate::ult;
+    case Predicate::ule: return Predicate::uge;
+    case Predicate::sgt: return Predicate::slt;
+    case Predicate::sle: return Predicate::sge;
+    case Predicate::ult: return Predicate::ugt;
+    case Predicate::uge: return Predicate::ule;
+    case Predicate::slt: return Predicate::sgt;
+    case Predicate::sge: return Predicate::sle;
+    default: return p;
+  }
+}
+
+// Sets the flags for `a predicate b` and returns the condition under which
+// it holds.
+Cond FunctionEmitter::emit_compare(Predicate predicate, const Operand& ao, const Operand& bo) {
+  if (predicate == Predicate::none) refuse("icmp without a predicate");
   Val a = val(ao);
   Val b = val(bo);
   unsigned width = width_of(*ao.type);
   unsigned words = words_of(*ao.type);
-  if (width == 1 && predicate != "eq" && predicate != "ne") {
+  const bool equality = predicate == Predicate::eq || predicate == Predicate::ne;
+  if (width == 1 && !equality) {
     refuse("an ordered compare of i1 not handled");  // our IR compares booleans for equality only
   }
   if (width <= 8) {
-    load("ax", a, 0);
-    line("cmp al, " + source_byte(b));
-    return condition.at(predicate);
+    load(Reg::ax, a, 0);
+    line(Op::cmp, reg(Reg::al), source_byte(b));
+    return condition_of(predicate);
   }
   if (words == 1) {
-    load("ax", a, 0);
-    line("cmp ax, " + source(b, 0));
-    return condition.at(predicate);
+    load(Reg::ax, a, 0);
+    line(Op::cmp, reg(Reg::ax), source(b, 0));
+    return condition_of(predicate);
   }
-  if (predicate == "eq" || predicate == "ne") {
+  if (equality) {
     // A word of b that is zero needs no XOR: a's word is already the
     // difference, and the closing OR sets the zero flag for the whole.
-    load("ax", a, 0);
-    if (!is_zero_word(b, 0)) line("xor ax, " + source(b, 0));
+    load(Reg::ax, a, 0);
+    if (!is_zero_word(b, 0)) line(Op::xor_, reg(Reg::ax), source(b, 0));
     for (unsigned i = 1; i < words; ++i) {
       if (is_zero_word(b, i)) {
-        line("or ax, " + source(a, i));
+        line(Op::or_, reg(Reg::ax), source(a, i));
         continue;
       }
-      load("dx", a, i);
-      line("xor dx, " + source(b, i));
-      line("or ax, dx");
+      load(Reg::dx, a, i);
+      line(Op::xor_, reg(Reg::dx), source(b, i));
+      line(Op::or_, reg(Reg::ax), reg(Reg::dx));
     }
-    return condition.at(predicate);
+    return condition_of(predicate);
   }
   // A subtraction over all words leaves the carry and the sign and overflow
   // of the whole; the zero flag would be the top word's only, so a > b is
   // tested as b < a.
-  if (predicate == "ugt" || predicate == "ule" || predicate == "sgt" || predicate == "sle") {
+  if (predicate == Predicate::ugt || predicate == Predicate::ule || predicate == Predicate::sgt ||
+      predicate == Predicate::sle) {
     std::swap(a, b);
-    static const std::map<std::string, std::string> swapped = {
-        {"ugt", "ult"}, {"ule", "uge"}, {"sgt", "slt"}, {"sle", "sge"}};
-    predicate = swapped.at(predicate);
+    predicate = swapped(predicate);
   }
-  load("ax", a, 0);
-  line("sub ax, " + source(b, 0));
+  load(Reg::ax, a, 0);
+  line(Op::sub, reg(Reg::ax), source(b, 0));
   for (unsigned i = 1; i < words; ++i) {
-    load("ax", a, i, true);
-    line("sbb ax, " + source(b, i));
+    load(Reg::ax, a, i, true);
+    line(Op::sbb, reg(Reg::ax), source(b, i));
   }
-  return condition.at(predicate);
+  return condition_of(predicate);
 }
 
 void FunctionEmitter::emit_icmp(const Instruction& in) {
-  std::string cc = emit_compare(in.predicate, in.operands[0], in.operands[1]);
+  Cond cc = emit_compare(in.predicate, in.operands[0], in.operands[1]);
   std::string done = new_label();
-  line("mov al, 1");
-  line("j" + cc + " " + done);
-  line("mov al, 0");
+  line(Op::mov, reg(Reg::al), imm(1));
+  jump(cc, done);
+  line(Op::mov, reg(Reg::al), imm(0));
   place(done);
-  line("mov " + result_word(0) + ", ax");
+  line(Op::mov, result_word(0), reg(Reg::ax));
 }
 
 void FunctionEmitter::emit_select(const Instruction& in, const Instruction* compare) {
@@ -852,17 +690,17 @@ void FunctionEmitter::emit_select(const Instruction& in, const Instruction* comp
     store_all(words);
     return;
   }
-  std::string cc = "nz";
+  Cond cc = Cond::ne;
   if (compare != nullptr) {
     cc = emit_compare(compare->predicate, compare->operands[0], compare->operands[1]);
     load_all(t, words, true);
   } else {
     load_all(t, words);
     if (c.kind != Val::Kind::memory) refuse("a select on this condition");
-    line("test byte " + held(c) + ", 1");
+    line(Op::test, byte_of(held(c)), imm(1));
   }
   std::string done = new_label();
-  line("j" + cc + " " + done);
+  jump(cc, done);
   load_all(f, words);
   place(done);
   store_all(words);
@@ -871,81 +709,80 @@ void FunctionEmitter::emit_select(const Instruction& in, const Instruction* comp
 void FunctionEmitter::emit_branch(const Instruction& in, const std::string& next_label,
                                   const Instruction* compare) {
   if (in.labels.size() == 1) {
-    if (in.labels[0] != next_label) line("jmp " + block_label(in.labels[0]));
+    if (in.labels[0] != next_label) line(Op::jmp, label_operand(block_label(in.labels[0])));
     return;
   }
-  std::string cc;
+  Cond cc = Cond::ne;
   if (compare != nullptr) {
     cc = emit_compare(compare->predicate, compare->operands[0], compare->operands[1]);
   } else {
     Val c = val(in.operands[0]);
     if (c.kind == Val::Kind::constant) {
       const std::string& target = in.labels[(c.bits & 1) != 0 ? 0 : 1];
-      if (target != next_label) line("jmp " + block_label(target));
+      if (target != next_label) line(Op::jmp, label_operand(block_label(target)));
       return;
     }
     if (c.kind != Val::Kind::memory) refuse("a branch on this condition");
-    line("test byte " + held(c) + ", 1");
-    cc = "nz";
+    line(Op::test, byte_of(held(c)), imm(1));
   }
   const std::string& t = in.labels[0];
   const std::string& f = in.labels[1];
   if (t == next_label) {
-    line("j" + (cc == "nz" ? std::string("z") : invert(cc)) + " " + block_label(f));
+    jump(opposite(cc), block_label(f));
   } else {
-    line("j" + cc + " " + block_label(t));
-    if (f != next_label) line("jmp " + block_label(f));
+    jump(cc, block_label(t));
+    if (f != next_label) line(Op::jmp, label_operand(block_label(f)));
   }
 }
 
 void FunctionEmitter::zero_extend_registers(unsigned from_width, unsigned to_words) {
-  if (from_width <= 8) line("mov ah, 0");
+  if (from_width <= 8) line(Op::mov, reg(Reg::ah), imm(0));
   unsigned from_words = from_width <= 16 ? 1 : from_width <= 32 ? 2 : 4;
-  for (unsigned i = from_words; i < to_words; ++i) line(std::string("xor ") + REGISTER[i] + ", " + REGISTER[i]);
+  for (unsigned i = from_words; i < to_words; ++i) line(Op::xor_, reg(REGISTER[i]), reg(REGISTER[i]));
 }
 
 void FunctionEmitter::sign_extend_registers(unsigned from_width, unsigned to_words) {
-  if (from_width == 1) line("neg al");
-  if (from_width <= 8) line("cbw");
-  if (to_words >= 2 && from_width <= 16) line("cwd");
+  if (from_width == 1) line(Op::neg, reg(Reg::al));
+  if (from_width <= 8) line(Op::cbw);
+  if (to_words >= 2 && from_width <= 16) line(Op::cwd);
   if (to_words == 4) {
     if (from_width == 32) {
       // The sign of DX into CX and BX: CWD works on AX only.
-      line("mov bx, ax");
-      line("mov ax, dx");
-      line("cwd");
-      line("mov cx, dx");
-      line("xchg ax, dx");
-      line("xchg ax, bx");
-      line("mov bx, cx");
+      line(Op::mov, reg(Reg::bx), reg(Reg::ax));
+      line(Op::mov, reg(Reg::ax), reg(Reg::dx));
+      line(Op::cwd);
+      line(Op::mov, reg(Reg::cx), reg(Reg::dx));
+      line(Op::xchg, reg(Reg::ax), reg(Reg::dx));
+      line(Op::xchg, reg(Reg::ax), reg(Reg::bx));
+      line(Op::mov, reg(Reg::bx), reg(Reg::cx));
     } else {
-      line("mov cx, dx");
-      line("mov bx, dx");
+      line(Op::mov, reg(Reg::cx), reg(Reg::dx));
+      line(Op::mov, reg(Reg::bx), reg(Reg::dx));
     }
   }
 }
 
 void FunctionEmitter::emit_cast(const Instruction& in) {
-  const std::string& o = in.opcode;
+  const Opcode o = in.opcode;
   const Type& from = *in.operands[0].type;
   unsigned from_width = width_of(from);
   unsigned to_words = words_of(*in.type);
   Val v = val(in.operands[0]);
   unsigned from_words = words_of(from);
-  if (o == "trunc") {
+  if (o == Opcode::trunc) {
     // Only a truncation to i1 has code: the rest are views of the low bits.
-    load("ax", v, 0);
-    line("and al, 1");
+    load(Reg::ax, v, 0);
+    line(Op::and_, reg(Reg::al), imm(1));
     store_all(1);
     return;
   }
-  if (o == "bitcast" || o == "freeze" || (o == "ptrtoint" && to_words == 1)) {
+  if (o == Opcode::bitcast || o == Opcode::freeze || (o == Opcode::ptrtoint && to_words == 1)) {
     load_all(v, std::min(from_words, to_words));
     store_all(to_words);
     return;
   }
   load_all(v, std::min(from_words, to_words));
-  if (o == "sext") {
+  if (o == Opcode::sext) {
     sign_extend_registers(from_width, to_words);
   } else {
     zero_extend_registers(from_width, to_words);
@@ -960,7 +797,7 @@ void FunctionEmitter::emit_getelementptr(const Instruction& in) {
   bool loaded = false;
   auto ensure_base = [&]() {
     if (loaded) return;
-    load("bx", base, 0);
+    load(Reg::bx, base, 0);
     loaded = true;
   };
   TypeRef current = in.source_type;
@@ -989,24 +826,24 @@ void FunctionEmitter::emit_getelementptr(const Instruction& in) {
       continue;
     }
     ensure_base();
-    load("ax", iv, 0);
-    if (iw == 1) line("neg ax");  // an i1 index is signed: 1 is -1
-    if (iw <= 8) line("cbw");
+    load(Reg::ax, iv, 0);
+    if (iw == 1) line(Op::neg, reg(Reg::ax));  // an i1 index is signed: 1 is -1
+    if (iw <= 8) line(Op::cbw);
     if (scale == 0) continue;
     if ((scale & (scale - 1)) == 0) {
       unsigned k = 0;
       while ((1u << k) < scale) ++k;
       if (k <= 2) {
-        for (unsigned s = 0; s < k; ++s) line("shl ax, 1");
+        for (unsigned s = 0; s < k; ++s) line(Op::shl, reg(Reg::ax), imm(1));
       } else {
-        line("mov cl, " + number(k));
-        line("shl ax, cl");
+        line(Op::mov, reg(Reg::cl), imm(k));
+        line(Op::shl, reg(Reg::ax), reg(Reg::cl));
       }
     } else {
-      line("mov cx, " + number(scale));
-      line("mul cx");
+      line(Op::mov, reg(Reg::cx), imm(scale));
+      line(Op::mul, reg(Reg::cx));
     }
-    line("add bx, ax");
+    line(Op::add, reg(Reg::bx), reg(Reg::ax));
   }
   if (!loaded) {
     Val b = base;
@@ -1017,10 +854,10 @@ void FunctionEmitter::emit_getelementptr(const Instruction& in) {
       b.bits += uint64_t(int64_t(offset));
       offset = 0;
     }
-    load("bx", b, 0);
+    load(Reg::bx, b, 0);
   }
-  if (offset != 0) line("add bx, " + number(offset));
-  line("mov " + result_word(0) + ", bx");
+  if (offset != 0) line(Op::add, reg(Reg::bx), imm(offset));
+  line(Op::mov, result_word(0), reg(Reg::bx));
 }
 
 void FunctionEmitter::emit_call(const Instruction& in) {
@@ -1040,20 +877,20 @@ void FunctionEmitter::emit_call(const Instruction& in) {
       // The structure's bytes, in whole words, are the argument.
       int32_t bytes = int32_t((size_of(*in.argument_byval[i - 1]) + 1) / 2 * 2);
       Address at = address(v);
-      for (int32_t w = bytes - 2; w >= 0; w -= 2) line("push word " + at.at(w));
+      for (int32_t w = bytes - 2; w >= 0; w -= 2) line(Op::push, at.at(w));
       pushed += bytes;
       continue;
     }
     pushed += int32_t(words) * 2;
     if (width <= 8 && !extension.empty() && v.kind != Val::Kind::constant) {
-      load("ax", v, 0);
+      load(Reg::ax, v, 0);
       if (extension == "zeroext") {
-        line("mov ah, 0");
+        line(Op::mov, reg(Reg::ah), imm(0));
       } else {
-        if (width == 1) line("neg al");
-        line("cbw");
+        if (width == 1) line(Op::neg, reg(Reg::al));
+        line(Op::cbw);
       }
-      line("push ax");
+      line(Op::push, reg(Reg::ax));
       continue;
     }
     if (width <= 8 && v.kind == Val::Kind::constant) {
@@ -1063,36 +900,36 @@ void FunctionEmitter::emit_call(const Instruction& in) {
     }
     for (int w = int(words) - 1; w >= 0; --w) {
       if (v.kind == Val::Kind::memory) {
-        line("push " + source(v, unsigned(w)));
+        line(Op::push, source(v, unsigned(w)));
       } else {
-        load("ax", v, unsigned(w));
-        line("push ax");
+        load(Reg::ax, v, unsigned(w));
+        line(Op::push, reg(Reg::ax));
       }
     }
   }
   Val target = val(callee);
   if (target.kind == Val::Kind::global_address && target.offset == 0) {
-    line("call " + target.symbol);
+    line(Op::call, label_operand(target.symbol));
   } else if (target.kind == Val::Kind::memory) {
-    line("call word " + held(target));
+    line(Op::call, held(target));
   } else {
     refuse("a call through this pointer");
   }
-  if (pushed > 0) line("add sp, " + number(pushed));
-  if (in.type->kind != Type::Kind::void_ && !in.result.empty() && uses_[in.result] > 0) {
+  if (pushed > 0) line(Op::add, reg(Reg::sp), imm(pushed));
+  if (in.type->kind != Type::Kind::void_ && !in.result.empty() && plan_.uses[in.result] > 0) {
     store_all(words_of(*in.type));
   }
 }
 
 void FunctionEmitter::negate_registers(unsigned words, unsigned width) {
   if (width <= 8) {
-    line("neg al");
+    line(Op::neg, reg(Reg::al));
   } else if (words == 1) {
-    line("neg ax");
+    line(Op::neg, reg(Reg::ax));
   } else {
-    for (unsigned i = 0; i < words; ++i) line(std::string("not ") + REGISTER[i]);
-    line("add ax, 1");
-    for (unsigned i = 1; i < words; ++i) line(std::string("adc ") + REGISTER[i] + ", 0");
+    for (unsigned i = 0; i < words; ++i) line(Op::not_, reg(REGISTER[i]));
+    line(Op::add, reg(Reg::ax), imm(1));
+    for (unsigned i = 1; i < words; ++i) line(Op::adc, reg(REGISTER[i]), imm(0));
   }
 }
 
@@ -1103,53 +940,53 @@ void FunctionEmitter::emit_intrinsic(const Instruction& in, const std::string& n
     return;
   }
   if (starts("llvm.va_start")) {
-    line("lea ax, " + memory(4 + fixed_argument_bytes_));
+    line(Op::lea, reg(Reg::ax), memory(4 + plan_.fixed_argument_bytes));
     Address at = address(val(in.operands[1]));
-    line("mov word " + at.at(0) + ", ax");
+    line(Op::mov, at.at(0), reg(Reg::ax));
     return;
   }
   if (starts("llvm.memcpy.") || starts("llvm.memset.")) {
     bool copy = starts("llvm.memcpy.");
-    line("push di");
-    load("di", val(in.operands[1]), 0);
+    line(Op::push, reg(Reg::di));
+    load(Reg::di, val(in.operands[1]), 0);
     if (copy) {
-      line("push si");
-      load("si", val(in.operands[2]), 0);
+      line(Op::push, reg(Reg::si));
+      load(Reg::si, val(in.operands[2]), 0);
     } else {
-      load("ax", val(in.operands[2]), 0);
+      load(Reg::ax, val(in.operands[2]), 0);
     }
-    load("cx", val(in.operands[3]), 0);
-    line(copy ? "rep movsb" : "rep stosb");
-    if (copy) line("pop si");
-    line("pop di");
+    load(Reg::cx, val(in.operands[3]), 0);
+    line(copy ? Op::rep_movsb : Op::rep_stosb);
+    if (copy) line(Op::pop, reg(Reg::si));
+    line(Op::pop, reg(Reg::di));
     return;
   }
   if (starts("llvm.memmove.")) {
     // Copied upwards when the destination lies below the source, else from
     // the last byte down, so that an overlap reads each byte before it is
     // written.
-    line("push di");
-    line("push si");
-    load("di", val(in.operands[1]), 0);
-    load("si", val(in.operands[2]), 0);
-    load("cx", val(in.operands[3]), 0);
+    line(Op::push, reg(Reg::di));
+    line(Op::push, reg(Reg::si));
+    load(Reg::di, val(in.operands[1]), 0);
+    load(Reg::si, val(in.operands[2]), 0);
+    load(Reg::cx, val(in.operands[3]), 0);
     std::string upwards = new_label();
     std::string done = new_label();
-    line("cmp di, si");
-    line("jbe " + upwards);
-    line("add si, cx");
-    line("dec si");
-    line("add di, cx");
-    line("dec di");
-    line("std");
-    line("rep movsb");
-    line("cld");
-    line("jmp " + done);
+    line(Op::cmp, reg(Reg::di), reg(Reg::si));
+    jump(Cond::be, upwards);
+    line(Op::add, reg(Reg::si), reg(Reg::cx));
+    line(Op::dec, reg(Reg::si));
+    line(Op::add, reg(Reg::di), reg(Reg::cx));
+    line(Op::dec, reg(Reg::di));
+    line(Op::std);
+    line(Op::rep_movsb);
+    line(Op::cld);
+    line(Op::jmp, label_operand(done));
     place(upwards);
-    line("rep movsb");
+    line(Op::rep_movsb);
     place(done);
-    line("pop si");
-    line("pop di");
+    line(Op::pop, reg(Reg::si));
+    line(Op::pop, reg(Reg::di));
     return;
   }
   if (in.type->kind == Type::Kind::void_) refuse("intrinsic '" + name + "' not handled");
@@ -1160,25 +997,23 @@ void FunctionEmitter::emit_intrinsic(const Instruction& in, const std::string& n
     Val b = val(in.operands[2]);
     load_all(a, words);
     if (width <= 8) {
-      line("sub al, " + source_byte(b));
+      line(Op::sub, reg(Reg::al), source_byte(b));
     } else {
-      for (unsigned i = 0; i < words; ++i) {
-        line(std::string(i == 0 ? "sub " : "sbb ") + REGISTER[i] + ", " + source(b, i));
-      }
+      for (unsigned i = 0; i < words; ++i) line(i == 0 ? Op::sub : Op::sbb, reg(REGISTER[i]), source(b, i));
     }
     std::string done = new_label();
-    line("jnc " + done);
-    for (unsigned i = 0; i < words; ++i) line(std::string("xor ") + REGISTER[i] + ", " + REGISTER[i]);
+    jump(Cond::nc, done);
+    for (unsigned i = 0; i < words; ++i) line(Op::xor_, reg(REGISTER[i]), reg(REGISTER[i]));
     place(done);
     store_all(words);
     return;
   }
   if (starts("llvm.abs.")) {
     load_all(val(in.operands[1]), words);
-    std::string top = width <= 8 ? "al" : REGISTER[words - 1];
-    line("test " + top + ", " + top);
+    Reg top = width <= 8 ? Reg::al : REGISTER[words - 1];
+    line(Op::test, reg(top), reg(top));
     std::string done = new_label();
-    line("jns " + done);
+    jump(Cond::ns, done);
     negate_registers(words, width);
     place(done);
     store_all(words);
@@ -1195,22 +1030,22 @@ void FunctionEmitter::emit_intrinsic(const Instruction& in, const std::string& n
       load_all(a, words);
     } else if (k == 1 && words > 1) {
       // The top bit of b into the carry, then a through the carry: MOV keeps it.
-      load("ax", b, words - 1);
-      line("shl ax, 1");
+      load(Reg::ax, b, words - 1);
+      line(Op::shl, reg(Reg::ax), imm(1));
       load_all(a, words, true);
-      for (unsigned i = 0; i < words; ++i) line(std::string(i == 0 ? "rcl " : "rcl ") + REGISTER[i] + ", 1");
+      for (unsigned i = 0; i < words; ++i) line(Op::rcl, reg(REGISTER[i]), imm(1));
     } else if (words == 1) {
       // An i8's high byte is undefined: shifted right as a word, it would
       // bring its bits into the low byte.
-      const char* low = width <= 8 ? "al" : "ax";
-      const char* high = width <= 8 ? "dl" : "dx";
-      load("ax", a, 0);
-      load("dx", b, 0);
-      line("mov cl, " + number(k));
-      line(std::string("shl ") + low + ", cl");
-      line("mov cl, " + number(width - k));
-      line(std::string("shr ") + high + ", cl");
-      line(std::string("or ") + low + ", " + high);
+      const Reg low = width <= 8 ? Reg::al : Reg::ax;
+      const Reg high = width <= 8 ? Reg::dl : Reg::dx;
+      load(Reg::ax, a, 0);
+      load(Reg::dx, b, 0);
+      line(Op::mov, reg(Reg::cl), imm(k));
+      line(Op::shl, reg(low), reg(Reg::cl));
+      line(Op::mov, reg(Reg::cl), imm(width - k));
+      line(Op::shr, reg(high), reg(Reg::cl));
+      line(Op::or_, reg(low), reg(high));
     } else {
       Val shift = count;
       shift.bits = k;
@@ -1219,7 +1054,7 @@ void FunctionEmitter::emit_intrinsic(const Instruction& in, const std::string& n
       store_all(words);
       shift.bits = width - k;
       emit_helper_call("ir86_lshr" + suffix, b, shift, words, true);
-      for (unsigned i = 0; i < words; ++i) line("or " + result_word(i) + ", " + REGISTER[i]);
+      for (unsigned i = 0; i < words; ++i) line(Op::or_, result_word(i), reg(REGISTER[i]));
       return;
     }
     store_all(words);
@@ -1232,18 +1067,18 @@ void FunctionEmitter::emit_va_arg(const Instruction& in) {
   unsigned words = words_of(*in.type);
   Val list = val(in.operands[0]);
   Address at = address(list);
-  bool through_bx = at.base == "bx";
-  if (through_bx) line("push bx");
-  line("mov bx, word " + at.at(0));
+  bool through_bx = at.through_bx();
+  if (through_bx) line(Op::push, reg(Reg::bx));
+  line(Op::mov, reg(Reg::bx), at.at(0));
   for (unsigned i = 0; i < words; ++i) {
-    line("mov ax, [bx+" + number(2 * i) + "]");
-    line("mov " + result_word(i) + ", ax");
+    line(Op::mov, reg(Reg::ax), mem(2, Reg::bx, int32_t(2 * i)));
+    line(Op::mov, result_word(i), reg(Reg::ax));
   }
   if (through_bx) {
-    line("pop bx");
-    line("add word [bx], " + number(2 * words));
+    line(Op::pop, reg(Reg::bx));
+    line(Op::add, mem(2, Reg::bx, 0), imm(2 * words));
   } else {
-    line("add word " + at.at(0) + ", " + number(2 * words));
+    line(Op::add, at.at(0), imm(2 * words));
   }
 }
 
@@ -1252,15 +1087,19 @@ void FunctionEmitter::emit_return(const Instruction& in) {
     unsigned words = words_of(*in.type);
     unsigned width = width_of(*in.type);
     load_all(val(in.operands[0]), words);
-    if (width <= 8 && f_.return_extension.find("zeroext") != std::string::npos) line("mov ah, 0");
+    if (width <= 8 && f_.return_extension.find("zeroext") != std::string::npos) line(Op::mov, reg(Reg::ah), imm(0));
     if (width <= 8 && f_.return_extension.find("signext") != std::string::npos) {
-      if (width == 1) line("neg al");
-      line("cbw");
+      if (width == 1) line(Op::neg, reg(Reg::al));
+      line(Op::cbw);
     }
   }
-  line("mov sp, bp");
-  line("pop bp");
-  line("ret");
+  line(Op::mov, reg(Reg::sp), reg(Reg::bp));
+  line(Op::pop, reg(Reg::bp));
+  uint32_t result = 0;
+  if (!in.operands.empty()) {
+    for (unsigned i = 0; i < words_of(*in.type); ++i) result |= bit(REGISTER[i]);
+  }
+  code_.push_back(ret_passing(result));
 }
 
 // The initial bytes of a global, with the addresses of other globals.

@@ -43,14 +43,29 @@ struct Operand {
   int32_t offset = 0;   // bytes past the global's address
 };
 
+// The instructions the parser takes, and icmp's predicates.
+enum class Opcode : uint8_t {
+  add, sub, mul, udiv, sdiv, urem, srem, and_, or_, xor_, shl, lshr, ashr,
+  icmp, select, zext, sext, trunc, bitcast, ptrtoint, freeze,
+  load, store, alloca, getelementptr, call, br, ret, unreachable, va_arg,
+};
+enum class Predicate : uint8_t { none, eq, ne, ult, ule, ugt, uge, slt, sle, sgt, sge };
+
+// The IR's own names, for messages; and the opcode a name stands for
+// (false when the parser does not take it).
+const char* opcode_name(Opcode o);
+const char* predicate_name(Predicate p);
+bool opcode_named(const std::string& name, Opcode& o);
+bool predicate_named(const std::string& name, Predicate& p);
+
 struct Instruction {
   int line = 0;
   std::string text;               // the line as written, for messages
   std::string result;             // the local it defines, or empty
-  std::string opcode;             // "add", "icmp", "call", ...
+  Opcode opcode = Opcode::unreachable;
   TypeRef type;                   // result type (for store: the stored value's)
   std::vector<Operand> operands;
-  std::string predicate;          // icmp
+  Predicate predicate = Predicate::none;  // icmp
   TypeRef source_type;            // getelementptr's source element, alloca's type, va_arg's type
   std::vector<std::string> labels;  // br targets
   // call: the callee is operands[0]; argument attributes, one per argument

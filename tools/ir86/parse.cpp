@@ -516,17 +516,6 @@ Function parse_header(Cursor& c) {
   return f;
 }
 
-const char* const BINARY[] = {"add", "sub", "mul", "udiv", "sdiv", "urem", "srem",
-                              "and", "or",  "xor", "shl",  "lshr", "ashr"};
-const char* const CASTS[] = {"zext", "sext", "trunc", "bitcast", "ptrtoint"};
-
-bool one_of(const std::string& word, const char* const* list, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    if (word == list[i]) return true;
-  }
-  return false;
-}
-
 Instruction parse_instruction(Cursor& c) {
   Instruction in;
   in.line = c.line;
@@ -537,36 +526,37 @@ Instruction parse_instruction(Cursor& c) {
   }
   c.accept("tail") || c.accept("musttail") || c.accept("notail");
   Token op = c.next();
-  in.opcode = op.text;
-  const std::string& o = in.opcode;
-  if (one_of(o, BINARY, std::size(BINARY))) {
+  if (!opcode_named(op.text, in.opcode)) c.fail("instruction '" + op.text + "' not handled");
+  const Opcode o = in.opcode;
+  if (o <= Opcode::ashr) {
     while (c.accept("nuw") || c.accept("nsw") || c.accept("exact")) {
     }
     in.type = c.type();
     in.operands.push_back(c.value(in.type));
     c.expect(",");
     in.operands.push_back(c.value(in.type));
-  } else if (o == "icmp") {
-    in.predicate = c.next().text;
+  } else if (o == Opcode::icmp) {
+    const std::string predicate = c.next().text;
+    if (!predicate_named(predicate, in.predicate)) c.fail("icmp predicate '" + predicate + "'");
     TypeRef t = c.type();
     in.operands.push_back(c.value(t));
     c.expect(",");
     in.operands.push_back(c.value(t));
     in.type = integer_type(1);
-  } else if (o == "load") {
+  } else if (o == Opcode::load) {
     in.is_volatile = c.accept("volatile");
     in.type = c.type();
     c.expect(",");
     TypeRef p = c.type();
     in.operands.push_back(c.value(p));
-  } else if (o == "store") {
+  } else if (o == Opcode::store) {
     in.is_volatile = c.accept("volatile");
     in.type = c.type();
     in.operands.push_back(c.value(in.type));
     c.expect(",");
     TypeRef p = c.type();
     in.operands.push_back(c.value(p));
-  } else if (o == "alloca") {
+  } else if (o == Opcode::alloca) {
     in.source_type = c.type();
     in.type = pointer_to(in.source_type);
     if (c.accept(",") && !c.is("align")) {
@@ -579,7 +569,7 @@ Instruction parse_instruction(Cursor& c) {
       a.element = in.source_type;
       in.source_type = make(a);
     }
-  } else if (o == "getelementptr") {
+  } else if (o == Opcode::getelementptr) {
     c.accept("inbounds");
     in.source_type = c.type();
     c.expect(",");
@@ -591,12 +581,13 @@ Instruction parse_instruction(Cursor& c) {
       in.operands.push_back(c.value(t));
     }
     in.type = pointer_to(integer_type(8));  // only its size matters
-  } else if (one_of(o, CASTS, std::size(CASTS))) {
+  } else if (o == Opcode::zext || o == Opcode::sext || o == Opcode::trunc || o == Opcode::bitcast ||
+             o == Opcode::ptrtoint) {
     TypeRef from = c.type();
     in.operands.push_back(c.value(from));
     c.expect("to");
     in.type = c.type();
-  } else if (o == "select") {
+  } else if (o == Opcode::select) {
     TypeRef ct = c.type();
     in.operands.push_back(c.value(ct));
     c.expect(",");
@@ -605,10 +596,10 @@ Instruction parse_instruction(Cursor& c) {
     c.expect(",");
     c.type();
     in.operands.push_back(c.value(in.type));
-  } else if (o == "freeze") {
+  } else if (o == Opcode::freeze) {
     in.type = c.type();
     in.operands.push_back(c.value(in.type));
-  } else if (o == "br") {
+  } else if (o == Opcode::br) {
     if (c.accept("label")) {
       in.labels.push_back(c.next().text);
     } else {
@@ -621,18 +612,18 @@ Instruction parse_instruction(Cursor& c) {
       c.expect("label");
       in.labels.push_back(c.next().text);
     }
-  } else if (o == "ret") {
+  } else if (o == Opcode::ret) {
     if (!c.accept("void")) {
       in.type = c.type();
       in.operands.push_back(c.value(in.type));
     }
-  } else if (o == "unreachable") {
-  } else if (o == "va_arg") {
+  } else if (o == Opcode::unreachable) {
+  } else if (o == Opcode::va_arg) {
     TypeRef p = c.type();
     in.operands.push_back(c.value(p));
     c.expect(",");
     in.type = c.type();
-  } else if (o == "call") {
+  } else if (o == Opcode::call) {
     c.extension_attributes();
     TypeRef t = c.type();
     TypeRef callee_type;
@@ -653,9 +644,9 @@ Instruction parse_instruction(Cursor& c) {
       c.accept(",");
     }
   } else {
-    c.fail("instruction '" + o + "' not handled");
+    c.fail(std::string("instruction '") + opcode_name(o) + "' not handled");
   }
-  if (o != "call" && o != "load" && o != "store" && o != "alloca") {
+  if (o != Opcode::call && o != Opcode::load && o != Opcode::store && o != Opcode::alloca) {
     if (c.peek().kind != Token::Kind::end) c.fail("unexpected text after the instruction");
   }
   return in;
@@ -722,78 +713,6 @@ Module parse_module(const std::string& text) {
   return module;
 }
 
-uint32_t align_of(const Type& t) {
-  switch (t.kind) {
-    case Type::Kind::integer:
-      return t.bits <= 8 ? 1 : 2;
-    case Type::Kind::array:
-      return align_of(*t.element);
-    case Type::Kind::structure: {
-      uint32_t a = 1;
-      if (!t.packed) {
-        for (const auto& f : t.fields) a = std::max(a, align_of(*f));
-      }
-      return a;
-    }
-    default:
-      return 2;
-  }
-}
-
-uint32_t size_of(const Type& t) {
-  switch (t.kind) {
-    case Type::Kind::integer:
-      return (t.bits + 7) / 8 == 1 ? 1 : ((t.bits + 15) / 16) * 2;
-    case Type::Kind::pointer:
-      return 2;
-    case Type::Kind::float_:
-      return 4;
-    case Type::Kind::double_:
-      return 8;
-    case Type::Kind::array:
-      return static_cast<uint32_t>(t.count) * size_of(*t.element);
-    case Type::Kind::structure: {
-      uint32_t end = t.fields.empty() ? 0 : field_offset(t, t.fields.size() - 1) + size_of(*t.fields.back());
-      uint32_t a = align_of(t);
-      return (end + a - 1) / a * a;
-    }
-    default:
-      throw Refusal("the size of type " + type_text(t));
-  }
-}
-
-uint32_t field_offset(const Type& t, uint64_t index) {
-  uint32_t at = 0;
-  for (size_t i = 0; i < t.fields.size(); ++i) {
-    uint32_t a = t.packed ? 1 : align_of(*t.fields[i]);
-    at = (at + a - 1) / a * a;
-    if (i == index) return at;
-    at += size_of(*t.fields[i]);
-  }
-  throw Refusal("field " + std::to_string(index) + " of " + type_text(t));
-}
-
-bool is_scalar(const Type& t) {
-  return t.kind == Type::Kind::integer || t.kind == Type::Kind::pointer || t.kind == Type::Kind::float_ ||
-         t.kind == Type::Kind::double_;
-}
-
-unsigned words_of(const Type& t) {
-  switch (t.kind) {
-    case Type::Kind::integer:
-      if (t.bits > 64) throw Refusal("integer wider than 64 bits: i" + std::to_string(t.bits));
-      return t.bits <= 16 ? 1 : t.bits <= 32 ? 2 : 4;
-    case Type::Kind::pointer:
-      return 1;
-    case Type::Kind::float_:
-      return 2;
-    case Type::Kind::double_:
-      return 4;
-    default:
-      throw Refusal("a value of type " + type_text(t) + " in registers");
-  }
-}
-
 std::string type_text(const Type& t) {
   switch (t.kind) {
     case Type::Kind::void_:
@@ -816,22 +735,6 @@ std::string type_text(const Type& t) {
       return "label";
   }
   return "?";
-}
-
-std::string nasm_name(const std::string& name) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (size_t i = 0; i < name.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(name[i]);
-    if (isalpha(c) || c == '_' || (i > 0 && isdigit(c))) {
-      out += static_cast<char>(c);
-    } else {
-      out += '?';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
 }
 
 }  // namespace ir86

@@ -1,234 +1,558 @@
-// Two passes over the naive code of one function:
-//
-// 1. Register mirrors. After `mov word X, R` or `mov R, X` the register R
-//    holds what the memory X holds, until R, X or a word that shares a
-//    byte with X is written: a later
-//    `mov R2, X` becomes `mov R2, R`, or goes when R2 is R. X is a slot off
-//    BP or a global (never an address in BX, which changes). Any label ends
-//    what is known, and so does a write through a pointer or a call, except
-//    for the block slots, whose address is never taken.
-// 2. Dead stores. A store into a block slot that no later line of its block
-//    reads goes.
+// The peepholes over the code generator's naive code (see peephole.h).
 #include "peephole.h"
 
-#include <cstdlib>
+#include <array>
 #include <map>
-#include <sstream>
-#include <vector>
+#include <string>
+
+#include "liveness.h"
 
 namespace ir86 {
 
 namespace {
 
-struct Line {
-  std::string mnemonic;
-  std::string first;   // the first operand, as written
-  std::string second;  // the second operand, or empty
-};
+const Reg MIRRORED[] = {Reg::ax, Reg::bx, Reg::cx, Reg::dx};
 
-Line split(const std::string& text) {
-  Line l;
-  size_t start = text.find_first_not_of(' ');
-  if (start == std::string::npos) return l;
-  size_t space = text.find(' ', start);
-  l.mnemonic = text.substr(start, space == std::string::npos ? std::string::npos : space - start);
-  if (space == std::string::npos) return l;
-  std::string rest = text.substr(space + 1);
-  size_t comma = rest.find(", ");
-  l.first = rest.substr(0, comma);
-  if (comma != std::string::npos) l.second = rest.substr(comma + 2);
-  return l;
+bool is_mirrored(const Arg& a) {
+  return a.is_reg() && (a.reg == Reg::ax || a.reg == Reg::bx || a.reg == Reg::cx || a.reg == Reg::dx);
 }
 
-// "word [bp-4]" and "[bp-4]" name the same memory.
-std::string without_size(const std::string& operand) {
-  for (const char* size : {"word ", "byte "}) {
-    if (operand.rfind(size, 0) == 0) return operand.substr(std::string(size).size());
-  }
-  return operand;
-}
+// Memory a mirror may stand for: a slot off BP, a global's bytes or an
+// absolute address.
+bool is_fixed(const Arg& a) { return a.is_mem() && (a.reg == Reg::bp || a.reg == Reg::none); }
 
-bool is_word_register(const std::string& r) { return r == "ax" || r == "bx" || r == "cx" || r == "dx"; }
+bool same_place(const Arg& a, const Arg& b) { return a.reg == b.reg && a.symbol == b.symbol && a.value == b.value; }
 
-// The word register that an operand writes into, or "" when it is none of the four.
-std::string written_register(const std::string& operand) {
-  if (is_word_register(operand)) return operand;
-  if (operand.size() == 2 && (operand[1] == 'l' || operand[1] == 'h') &&
-      (operand[0] == 'a' || operand[0] == 'b' || operand[0] == 'c' || operand[0] == 'd')) {
-    return std::string(1, operand[0]) + "x";
-  }
-  return "";
-}
-
-// Memory that a mirror may stand for: a slot off BP or a global's bytes.
-bool is_fixed_memory(const std::string& operand) {
-  return operand.size() > 2 && operand.front() == '[' && operand.back() == ']' && operand.rfind("[bx", 0) != 0;
-}
-
-// A fixed memory operand as its base (BP, a symbol, or none for an absolute
-// address) and byte offset; false for any other form.
-bool base_and_offset(const std::string& operand, std::string& base, long& offset) {
-  std::string inner = operand.substr(1, operand.size() - 2);
-  size_t sign = inner.find_last_of("+-");
-  if (sign == std::string::npos) {
-    base.clear();
-    sign = 0;
-  } else {
-    base = inner.substr(0, sign);
-  }
-  const std::string digits = inner.substr(sign);
-  if (digits.empty()) return false;
-  char* end = nullptr;
-  offset = std::strtol(digits.c_str(), &end, 10);
-  return *end == 0;
-}
-
-// Whether two word operands share a byte: a word store at [x+2] changes the
+// Whether two fixed words share a byte: a word store at [x+2] changes the
 // words at [x+1] and [x+3] too. Different symbols, and BP and a symbol, are
 // different memory; an absolute address may be any.
-bool words_overlap(const std::string& a, const std::string& b) {
-  std::string base_a, base_b;
-  long offset_a = 0, offset_b = 0;
-  if (!base_and_offset(a, base_a, offset_a) || !base_and_offset(b, base_b, offset_b)) return true;
-  if (base_a != base_b) return base_a.empty() || base_b.empty();
-  return offset_a - offset_b < 2 && offset_b - offset_a < 2;
+bool words_overlap(const Arg& a, const Arg& b) {
+  const bool absolute_a = a.reg == Reg::none && a.symbol.empty();
+  const bool absolute_b = b.reg == Reg::none && b.symbol.empty();
+  if (a.reg != b.reg || a.symbol != b.symbol) return absolute_a || absolute_b;
+  return a.value - b.value < 2 && b.value - a.value < 2;
 }
 
-bool is_label(const std::string& line) { return !line.empty() && line.back() == ':'; }
+bool is_block_slot(const Arg& a, const std::set<int32_t>& block_slots) {
+  return a.is_mem() && a.reg == Reg::bp && a.symbol.empty() && block_slots.count(a.value) != 0;
+}
 
-bool is_block_label(const std::string& line) { return is_label(line) && line.rfind(".@", 0) != 0; }
+// What each of AX, BX, CX and DX holds a copy of: memory words.
+struct Mirrors {
+  std::array<std::vector<Arg>, 4> held;
 
-// What each register holds a copy of: one or more memory operands.
-class Mirrors {
- public:
-  explicit Mirrors(const std::set<std::string>& block_slots) : block_slots_(block_slots) {}
-
-  void clear() { held_.clear(); }
-  void forget_register(const std::string& r) { held_.erase(r); }
-  // A word written at m: every word that shares a byte with it.
-  void forget_memory(const std::string& m) {
-    for (auto& [r, memories] : held_) {
-      for (auto it = memories.begin(); it != memories.end();) {
-        it = words_overlap(*it, m) ? memories.erase(it) : std::next(it);
+  static size_t index(Reg r) {
+    for (size_t i = 0; i < 4; ++i) {
+      if (MIRRORED[i] == word_of(r)) return i;
+    }
+    return 4;
+  }
+  void clear() {
+    for (auto& h : held) h.clear();
+  }
+  void forget_register(Reg r) {
+    size_t i = index(r);
+    if (i < 4) held[i].clear();
+  }
+  template <typename Drop>
+  void forget_if(Drop drop) {
+    for (auto& h : held) {
+      for (size_t k = 0; k < h.size();) {
+        if (drop(h[k])) {
+          h.erase(h.begin() + long(k));
+        } else {
+          ++k;
+        }
       }
     }
   }
-  // A write through a pointer reaches any memory but a block slot.
-  void forget_reachable_memory() {
-    for (auto& [r, memories] : held_) {
-      for (auto it = memories.begin(); it != memories.end();) {
-        it = block_slots_.count(*it) != 0 ? std::next(it) : memories.erase(it);
+  void hold(Reg r, const Arg& m) {
+    for (const Arg& x : held[index(r)]) {
+      if (same_place(x, m)) return;
+    }
+    held[index(r)].push_back(m);
+  }
+  Reg holding(const Arg& m) const {
+    for (size_t i = 0; i < 4; ++i) {
+      for (const Arg& x : held[i]) {
+        if (same_place(x, m)) return MIRRORED[i];
       }
     }
+    return Reg::none;
   }
-  void hold(const std::string& r, const std::string& m) { held_[r].insert(m); }
-  std::string holding(const std::string& m) const {
-    for (const auto& [r, memories] : held_) {
-      if (memories.count(m) != 0) return r;
-    }
-    return "";
-  }
-
- private:
-  const std::set<std::string>& block_slots_;
-  std::map<std::string, std::set<std::string>> held_;
 };
 
-// Instructions that write AX and DX, or more, without naming them.
-bool writes_ax_dx(const std::string& m) {
-  return m == "mul" || m == "div" || m == "imul" || m == "idiv" || m == "cwd" || m == "cbw";
-}
+}  // namespace
 
-bool reads_only(const std::string& m) { return m == "cmp" || m == "test" || m == "push" || m[0] == 'j'; }
-
-std::vector<std::string> mirror_pass(const std::vector<std::string>& lines, const std::set<std::string>& block_slots) {
-  std::vector<std::string> out;
-  Mirrors mirrors(block_slots);
-  for (const std::string& text : lines) {
-    if (is_label(text)) {
+Code mirror_loads(const Code& code, const std::set<int32_t>& block_slots) {
+  Code out;
+  Mirrors mirrors;
+  for (const Inst& in : code) {
+    if (in.op == Op::label) {
       mirrors.clear();
-      out.push_back(text);
+      out.push_back(in);
       continue;
     }
-    Line l = split(text);
-    std::string first = without_size(l.first);
-    std::string second = without_size(l.second);
-    if (l.mnemonic == "mov" && is_word_register(first) && is_fixed_memory(second) &&
-        l.first.rfind("byte", 0) != 0) {
-      std::string r = mirrors.holding(second);
-      if (r == first) continue;  // already there
-      mirrors.forget_register(first);
-      if (!r.empty()) {
-        out.push_back("    mov " + first + ", " + r);
-      } else {
-        out.push_back(text);
-      }
-      mirrors.hold(first, second);
+    if (in.op == Op::mov && is_mirrored(in.a) && is_fixed(in.b) && in.b.size == 2) {
+      Reg r = mirrors.holding(in.b);
+      if (r == in.a.reg) continue;  // already there
+      mirrors.forget_register(in.a.reg);
+      out.push_back(r != Reg::none ? make(Op::mov, in.a, reg(r)) : in);
+      mirrors.hold(in.a.reg, in.b);
       continue;
     }
-    if (l.mnemonic == "mov" && l.first.rfind("word ", 0) == 0 && is_fixed_memory(first) && is_word_register(second)) {
-      mirrors.forget_memory(first);
-      mirrors.hold(second, first);
-      out.push_back(text);
+    if (in.op == Op::mov && is_fixed(in.a) && in.a.size == 2 && is_mirrored(in.b)) {
+      mirrors.forget_if([&](const Arg& m) { return words_overlap(m, in.a); });
+      mirrors.hold(in.b.reg, in.a);
+      out.push_back(in);
       continue;
     }
-    out.push_back(text);
-    if (l.mnemonic == "call" || l.mnemonic == "rep" || l.mnemonic == "xchg" || l.mnemonic == "int") {
+    out.push_back(in);
+    if (in.op == Op::call || in.op == Op::rep_movsb || in.op == Op::rep_stosb || in.op == Op::xchg) {
       mirrors.clear();
       continue;
     }
-    if (writes_ax_dx(l.mnemonic)) {
-      mirrors.forget_register("ax");
-      mirrors.forget_register("dx");
+    if (in.op == Op::mul || in.op == Op::div || in.op == Op::cwd || in.op == Op::cbw) {
+      mirrors.forget_register(Reg::ax);
+      mirrors.forget_register(Reg::dx);
     }
-    if (reads_only(l.mnemonic)) continue;
-    std::string r = written_register(first);
-    if (!r.empty()) mirrors.forget_register(r);
-    if (!first.empty() && first.front() == '[') {
-      // A write to memory: a byte store may touch the word slot below it.
-      if (is_fixed_memory(first) && l.first.rfind("byte", 0) != 0) {
-        mirrors.forget_memory(first);
+    if (in.op == Op::cmp || in.op == Op::test || in.op == Op::push || in.op == Op::jmp || in.op == Op::jcc) continue;
+    if (in.a.is_reg()) mirrors.forget_register(in.a.reg);
+    if (in.a.is_mem()) {
+      if (is_fixed(in.a) && in.a.size == 2) {
+        mirrors.forget_if([&](const Arg& m) { return words_overlap(m, in.a); });
       } else {
-        mirrors.forget_reachable_memory();
-        if (is_fixed_memory(first)) mirrors.clear();
+        // A write through a pointer reaches any memory but a block slot; a
+        // byte store may touch the word slot below it.
+        mirrors.forget_if([&](const Arg& m) { return !is_block_slot(m, block_slots); });
+        if (is_fixed(in.a)) mirrors.clear();
       }
     }
   }
   return out;
 }
 
-std::vector<std::string> dead_store_pass(const std::vector<std::string>& lines, const std::set<std::string>& block_slots) {
-  std::vector<bool> drop(lines.size(), false);
-  for (size_t i = lines.size(); i-- > 0;) {
-    Line l = split(lines[i]);
-    std::string slot = without_size(l.first);
-    if (l.mnemonic != "mov" || l.first.rfind("word ", 0) != 0 || block_slots.count(slot) == 0) continue;
+Code drop_dead_stores(const Code& code, const std::set<int32_t>& block_slots) {
+  std::vector<bool> drop(code.size(), false);
+  auto names = [](const Inst& in, const Arg& slot) {
+    for (const Arg* o : {&in.a, &in.b}) {
+      if (o->is_mem() && same_place(*o, slot)) return true;
+    }
+    return false;
+  };
+  for (size_t i = code.size(); i-- > 0;) {
+    const Inst& in = code[i];
+    if (in.op != Op::mov || in.a.size != 2 || !is_block_slot(in.a, block_slots)) continue;
     bool read = false;
-    for (size_t j = i + 1; j < lines.size() && !is_block_label(lines[j]); ++j) {
-      if (!drop[j] && lines[j].find(slot) != std::string::npos) {
+    for (size_t j = i + 1; j < code.size(); ++j) {
+      const Inst& later = code[j];
+      if (later.op == Op::label && later.a.symbol.rfind(".@", 0) != 0) break;
+      if (!drop[j] && names(later, in.a)) {
         read = true;
         break;
       }
     }
     if (!read) drop[i] = true;
   }
-  std::vector<std::string> out;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (!drop[i]) out.push_back(lines[i]);
+  Code out;
+  for (size_t i = 0; i < code.size(); ++i) {
+    if (!drop[i]) out.push_back(code[i]);
+  }
+  return out;
+}
+
+Code peephole(const Code& code, const std::set<int32_t>& block_slots) {
+  return drop_dead_stores(mirror_loads(code, block_slots), block_slots);
+}
+
+namespace {
+
+// A word register a value may be moved through: not SP, not BP.
+bool is_value_register(const Arg& a) {
+  return a.is_reg() && !is_byte(a.reg) && a.reg != Reg::sp && a.reg != Reg::bp && a.reg != Reg::none;
+}
+
+// Whether the operand reads or names word register r (itself, a byte of
+// it, or as the base of memory).
+bool mentions(const Arg& a, Reg r) {
+  if (a.is_reg()) return word_of(a.reg) == r;
+  if (a.is_mem()) return a.reg == r;
+  return false;
+}
+
+bool mentions(const Inst& in, Reg r) { return mentions(in.a, r) || mentions(in.b, r); }
+
+bool is_move_into_register(const Inst& in) {
+  return (in.op == Op::mov || in.op == Op::lea) && in.a.is_reg() && word_of(in.a.reg) != Reg::sp &&
+         word_of(in.a.reg) != Reg::bp;
+}
+
+bool is_identity(const Inst& in) { return in.op == Op::mov && in.a.is_reg() && in.a == in.b; }
+
+// Instructions that take any source: register, memory or immediate.
+bool takes_any_source(Op op) {
+  switch (op) {
+    case Op::mov: case Op::add: case Op::adc: case Op::sub: case Op::sbb:
+    case Op::and_: case Op::or_: case Op::xor_: case Op::cmp: case Op::test:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Instructions that change their only or first operand from it and a source.
+bool updates_first(Op op) {
+  switch (op) {
+    case Op::add: case Op::adc: case Op::sub: case Op::sbb: case Op::and_: case Op::or_: case Op::xor_:
+    case Op::shl: case Op::shr: case Op::sar: case Op::rcl: case Op::rcr:
+    case Op::neg: case Op::not_: case Op::inc: case Op::dec:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool is_shift(Op op) { return op == Op::shl || op == Op::shr || op == Op::sar || op == Op::rcl || op == Op::rcr; }
+
+// An instruction is valid on the 8086 with its operands as they are.
+bool valid(const Inst& in) {
+  if (in.a.is_mem() && in.b.is_mem()) return false;
+  if (in.a.is_imm()) return false;  // no PUSH, CMP, TEST or CALL of an immediate on the 8086
+  return !in.b.is_imm() || takes_any_source(in.op) || is_shift(in.op);
+}
+
+bool can_be_base(Reg r) { return r == Reg::bx || r == Reg::si || r == Reg::di; }
+
+}  // namespace
+
+Code drop_dead_moves(const Code& code) {
+  const std::vector<Places> live = live_after(code, register_access(code), WORD_REGISTERS);
+  Code out;
+  for (size_t i = 0; i < code.size(); ++i) {
+    if (is_move_into_register(code[i]) && !live[i].has(size_t(word_of(code[i].a.reg)))) continue;
+    if (is_identity(code[i])) continue;
+    out.push_back(code[i]);
+  }
+  return out;
+}
+
+Code propagate_copies(const Code& code) {
+  Code out = code;
+  for (size_t i = 0; i < out.size(); ++i) {
+    const Inst move = out[i];
+    if (move.op != Op::mov || !is_value_register(move.a) || !is_value_register(move.b) || move.a == move.b) continue;
+    const Reg a = move.a.reg;
+    const Reg x = move.b.reg;
+    for (size_t j = i + 1; j < out.size(); ++j) {
+      Inst& in = out[j];
+      if (in.op == Op::label || in.op == Op::jmp || in.op == Op::jcc || in.op == Op::ret || in.op == Op::call ||
+          in.op == Op::xchg) {
+        break;
+      }
+      bool halves = false;
+      for (const Arg* o : {&in.a, &in.b}) {
+        if (o->is_reg() && is_byte(o->reg) && (word_of(o->reg) == a || word_of(o->reg) == x)) halves = true;
+      }
+      if (halves) break;
+      Inst changed = in;
+      if (changed.b.is_reg(a)) changed.b = reg(x);
+      if (changed.a.is_reg(a) && !writes_first(changed.op)) changed.a = reg(x);
+      bool based = false;
+      for (Arg* o : {&changed.a, &changed.b}) {
+        if (o->is_mem() && o->reg == a) {
+          if (!can_be_base(x)) based = true;
+          o->reg = x;
+        }
+      }
+      const RegisterUse use = register_use(in);
+      if (based || (register_use(changed).read & bit(a)) != 0) break;
+      in = changed;
+      if ((use.written & (bit(a) | bit(x))) != 0) break;
+    }
+  }
+  Code kept;
+  for (const Inst& in : out) {
+    if (!is_identity(in)) kept.push_back(in);
+  }
+  return kept;
+}
+
+Code fold_moves(const Code& code) {
+  const std::vector<Places> live = live_after(code, register_access(code), WORD_REGISTERS);
+  auto dead_after = [&](size_t i, Reg r) { return !live[i].has(size_t(r)); };
+  Code out;
+  size_t i = 0;
+  while (i < code.size()) {
+    const Inst& move = code[i];
+    const bool is_load = move.op == Op::mov && is_value_register(move.a) && !move.b.is_none();
+    if (!is_load || i + 1 >= code.size()) {
+      out.push_back(code[i++]);
+      continue;
+    }
+    const Reg a = move.a.reg;
+    const Arg& x = move.b;
+    const Inst& next = code[i + 1];
+    const bool x_stays = !mentions(x, a) || x.is_reg();  // X is the same place after the move
+    // mov A, X; mov X, A
+    if (x_stays && !x.is_imm() && next.op == Op::mov && next.a == x && next.b.is_reg(a)) {
+      out.push_back(move);
+      i += 2;
+      continue;
+    }
+    // mov A, X; op A, Y; mov X, A
+    if (x_stays && !x.is_imm() && i + 2 < code.size() && updates_first(next.op) && next.a.is_reg(a) &&
+        !mentions(next.b, a) && code[i + 2].op == Op::mov && code[i + 2].a == x && code[i + 2].b.is_reg(a) &&
+        dead_after(i + 2, a)) {
+      Inst folded = make(next.op, x, next.b);
+      if (valid(folded)) {
+        out.push_back(folded);
+        i += 3;
+        continue;
+      }
+    }
+    // mov A, X; an instruction that reads A, after which A is dead
+    if (!x.is_reg() && dead_after(i + 1, a) && (register_use(next).written & bit(a)) == 0) {
+      Inst changed = next;
+      if (changed.b.is_reg(a) && takes_any_source(changed.op)) changed.b = x;
+      if (changed.a.is_reg(a) && (changed.op == Op::push || changed.op == Op::cmp || changed.op == Op::test ||
+                                  changed.op == Op::call)) {
+        changed.a = x;
+      }
+      if (x.is_imm()) {
+        for (Arg* o : {&changed.a, &changed.b}) {
+          if (o->is_mem() && o->reg == a) {
+            o->reg = Reg::none;
+            o->symbol = x.symbol;
+            o->value += x.value;
+          }
+        }
+      }
+      if (!mentions(changed, a) && (register_use(changed).read & bit(a)) == 0 && valid(changed)) {
+        out.push_back(changed);
+        i += 2;
+        continue;
+      }
+    }
+    out.push_back(code[i++]);
+  }
+  return out;
+}
+
+Code tidy(const Code& code) {
+  Code current = code;
+  for (int round = 0; round < 16; ++round) {
+    Code next = drop_dead_moves(fold_moves(propagate_copies(current)));
+    if (next == current) break;
+    current = std::move(next);
+  }
+  return current;
+}
+
+}  // namespace ir86
+
+namespace ir86 {
+
+namespace {
+
+bool reads_flags(Op op) { return op == Op::jcc || op == Op::adc || op == Op::sbb || op == Op::rcl || op == Op::rcr; }
+
+// Sets every flag a later instruction could read, from its operands alone.
+bool sets_flags(const Inst& in) {
+  switch (in.op) {
+    case Op::add: case Op::sub: case Op::and_: case Op::or_: case Op::xor_: case Op::cmp: case Op::test:
+    case Op::neg: case Op::mul: case Op::div:
+    case Op::call: case Op::ret:  // the flags are scratch across a call
+      return true;
+    case Op::shl: case Op::shr: case Op::sar:
+      return in.b.is_imm();  // a shift by CL = 0 changes none
+    default:
+      return false;
+  }
+}
+
+bool is_imm(const Arg& a, int32_t v) { return a.is_imm() && a.symbol.empty() && a.value == v; }
+
+}  // namespace
+
+bool flags_dead_after(const Code& code, size_t i) {
+  for (size_t j = i + 1; j < code.size(); ++j) {
+    const Inst& in = code[j];
+    if (reads_flags(in.op) || in.op == Op::jmp) return false;
+    if (sets_flags(in)) return true;
+  }
+  return true;
+}
+
+Code shorten(const Code& code) {
+  const std::vector<Places> live = live_after(code, register_access(code), WORD_REGISTERS);
+  Code out;
+  for (size_t i = 0; i < code.size(); ++i) {
+    Inst in = code[i];
+    if (in.op == Op::cmp && in.a.is_reg() && !is_byte(in.a.reg) && is_imm(in.b, 0)) {
+      out.push_back(make(Op::test, in.a, in.a));
+      continue;
+    }
+    if (in.op == Op::add && (is_imm(in.b, 1) || is_imm(in.b, 65535) || is_imm(in.b, -1)) && !in.a.is_none() &&
+        !(in.a.is_reg(Reg::sp)) && flags_dead_after(code, i)) {
+      // INC and DEC leave the carry: nothing reads it before it is set.
+      out.push_back(make(is_imm(in.b, 1) ? Op::inc : Op::dec, in.a));
+      continue;
+    }
+    if (in.op == Op::mov && in.a.is_reg() && !is_byte(in.a.reg) && in.a.reg != Reg::sp && is_imm(in.b, 0) &&
+        flags_dead_after(code, i)) {
+      out.push_back(make(Op::xor_, in.a, in.a));
+      continue;
+    }
+    if (in.op == Op::add && in.a.is_reg() && can_be_base(in.a.reg) && in.b.is_imm() && in.b.symbol.empty() &&
+        i + 1 < code.size() && flags_dead_after(code, i)) {
+      // The accesses at R that follow, up to the last read of R.
+      const Reg r = in.a.reg;
+      Code moved;
+      size_t j = i + 1;
+      bool folds = false;
+      for (; j < code.size(); ++j) {
+        Inst next = code[j];
+        int based = 0;
+        bool other = next.op == Op::label || (register_use(next).written & bit(r)) != 0;
+        for (Arg* o : {&next.a, &next.b}) {
+          if (o->is_mem() && o->reg == r) {
+            ++based;
+            o->value += in.b.value;
+          } else if (mentions(*o, r)) {
+            other = true;
+          }
+        }
+        if (based != 1 || other) break;
+        moved.push_back(next);
+        if (!live[j].has(size_t(r))) {
+          folds = true;
+          break;
+        }
+      }
+      if (folds) {
+        out.insert(out.end(), moved.begin(), moved.end());
+        i = j;
+        continue;
+      }
+    }
+    if (in.op == Op::add && in.a.is_reg(Reg::sp) && (is_imm(in.b, 2) || is_imm(in.b, 4)) && flags_dead_after(code, i)) {
+      Reg spare = Reg::none;
+      for (Reg r : {Reg::cx, Reg::bx, Reg::dx, Reg::si, Reg::di, Reg::ax}) {
+        if (!live[i].has(size_t(r)) && spare == Reg::none && r != Reg::si && r != Reg::di) spare = r;
+      }
+      if (spare != Reg::none) {
+        for (int32_t k = 0; k < in.b.value; k += 2) out.push_back(make(Op::pop, reg(spare)));
+        continue;
+      }
+    }
+    out.push_back(in);
+  }
+  return out;
+}
+
+namespace {
+
+Code simplify_jumps_once(const Code& input) {
+  // Labels no jump names go first: the conditions around them then meet.
+  std::set<std::string> targets;
+  for (const Inst& in : input) {
+    if ((in.op == Op::jmp || in.op == Op::jcc) && in.a.kind == Arg::Kind::label) targets.insert(in.a.symbol);
+  }
+  Code code;
+  for (size_t i = 0; i < input.size(); ++i) {
+    if (input[i].op == Op::label && i > 0 && targets.count(input[i].a.symbol) == 0) continue;
+    code.push_back(input[i]);
+  }
+  std::map<std::string, size_t> at;
+  for (size_t i = 0; i < code.size(); ++i) {
+    if (code[i].op == Op::label) at[code[i].a.symbol] = i;
+  }
+  // Where a jump to `label` ends up: past labels, through other jumps.
+  auto final_target = [&](std::string label) {
+    for (int hops = 0; hops < 8; ++hops) {
+      auto found = at.find(label);
+      if (found == at.end()) break;
+      size_t k = found->second;
+      while (k < code.size() && code[k].op == Op::label) ++k;
+      if (k >= code.size() || code[k].op != Op::jmp || code[k].a.kind != Arg::Kind::label) break;
+      if (code[k].a.symbol == label) break;
+      label = code[k].a.symbol;
+    }
+    return label;
+  };
+  // Whether `label` is among the labels right after instruction i.
+  auto next_is = [&](size_t i, const std::string& label) {
+    for (size_t k = i + 1; k < code.size() && code[k].op == Op::label; ++k) {
+      if (code[k].a.symbol == label) return true;
+    }
+    return false;
+  };
+  Code out;
+  for (size_t i = 0; i < code.size(); ++i) {
+    Inst in = code[i];
+    if (in.op == Op::label && i > 0 && targets.count(in.a.symbol) == 0) continue;  // nothing jumps here
+    if ((in.op == Op::jmp || in.op == Op::jcc) && in.a.kind == Arg::Kind::label) {
+      in.a.symbol = final_target(in.a.symbol);
+    }
+    if (in.op == Op::jcc && i + 1 < code.size() && code[i + 1].op == Op::jmp &&
+        code[i + 1].a.kind == Arg::Kind::label && next_is(i + 1, in.a.symbol)) {
+      Inst flipped = jump_if(opposite(in.cond), final_target(code[i + 1].a.symbol));
+      out.push_back(flipped);
+      ++i;
+      continue;
+    }
+    if ((in.op == Op::jmp || in.op == Op::jcc) && in.a.kind == Arg::Kind::label && next_is(i, in.a.symbol)) continue;
+    out.push_back(in);
+    if (in.op == Op::jmp) {
+      while (i + 1 < code.size() && code[i + 1].op != Op::label) ++i;  // unreachable
+    }
   }
   return out;
 }
 
 }  // namespace
 
-std::string peephole(const std::string& text, const std::set<std::string>& block_slots) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
-  lines = dead_store_pass(mirror_pass(lines, block_slots), block_slots);
-  std::string out;
-  for (const std::string& l : lines) out += l + "\n";
+Code merge_stack_releases(const Code& input) {
+  Code code = input;
+  auto releases = [](const Inst& in) {
+    return in.op == Op::add && in.a.is_reg(Reg::sp) && in.b.is_imm() && in.b.symbol.empty();
+  };
+  Code out;
+  for (size_t i = 0; i < code.size(); ++i) {
+    if (!releases(code[i])) {
+      out.push_back(code[i]);
+      continue;
+    }
+    // The next release, or the epilogue, with nothing between that needs SP
+    // where it is.
+    size_t j = i + 1;
+    for (; j < code.size(); ++j) {
+      const Inst& in = code[j];
+      if (releases(in) || (in.op == Op::mov && in.a.is_reg(Reg::sp) && in.b.is_reg(Reg::bp))) break;
+      const bool plain = in.op != Op::label && in.op != Op::jmp && in.op != Op::jcc && in.op != Op::ret &&
+                         !mentions(in, Reg::sp);
+      if (!plain) {
+        j = code.size();
+        break;
+      }
+    }
+    if (j == code.size()) {
+      out.push_back(code[i]);
+      continue;
+    }
+    if (releases(code[j])) code[j].b.value += code[i].b.value;
+  }
   return out;
+}
+
+Code simplify_jumps(const Code& code) {
+  Code current = code;
+  for (int round = 0; round < 8; ++round) {
+    Code next = simplify_jumps_once(current);
+    if (next == current) break;
+    current = std::move(next);
+  }
+  return current;
 }
 
 }  // namespace ir86

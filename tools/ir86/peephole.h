@@ -1,15 +1,74 @@
-// The peepholes over one function's naive 8086 code.
+// The peepholes over one function's machine code.
 #pragma once
 
+#include <cstdint>
 #include <set>
-#include <string>
+
+#include "machine.h"
 
 namespace ir86 {
 
-// `text` holds one function, a line each: labels ("name:") and instructions
-// indented by four spaces, as the code generator writes them. Every label
-// but an internal one (".@N") begins one of the IR's blocks; a slot named in
-// `block_slots` (as "[bp-N]") holds a value of one block, read only there.
-std::string peephole(const std::string& text, const std::set<std::string>& block_slots);
+// The code of one function as the code generator makes it. Every label but
+// an internal one (".@N") begins one of the IR's blocks; a word off BP in
+// `block_slots` (its offset) holds a value of one block, read only there and
+// never through a pointer.
+//
+// Register mirrors: after `mov word X, R` or `mov R, X` the register R (AX,
+// BX, CX or DX) holds what the memory X holds, until R, X or a word that
+// shares a byte with X is written: a later `mov R2, X` becomes `mov R2, R`,
+// or goes when R2 is R. X is a slot off BP, a global or an absolute address
+// (never memory through BX, which changes). Any label ends what is known,
+// and so does a write through a pointer or a call, except for the block
+// slots, whose address is never taken.
+Code mirror_loads(const Code& code, const std::set<int32_t>& block_slots);
+
+// A store into a block slot that no later instruction of its block names goes.
+Code drop_dead_stores(const Code& code, const std::set<int32_t>& block_slots);
+
+// Both, in that order.
+Code peephole(const Code& code, const std::set<int32_t>& block_slots);
+
+// The peepholes after register allocation, on registers' liveness, each
+// until nothing changes:
+// - a MOV or LEA into a register no later instruction reads goes;
+// - after `mov A, X` (A and X word registers, neither SP) the later reads of
+//   A up to a label, a jump or a write of A or X read X instead, as an
+//   operand or as the base of memory when X can be one (BX, SI, DI);
+// - `mov A, X` followed by an instruction that reads A as its source (or as
+//   its only operand, for PUSH, CMP, TEST and CALL), after which A is dead,
+//   becomes that instruction on X where the 8086 has that form;
+// - `mov A, X; op A, Y; mov X, A` with A dead after it becomes `op X, Y`;
+// - `mov A, X; mov X, A` loses its second move.
+Code drop_dead_moves(const Code& code);
+Code propagate_copies(const Code& code);
+Code fold_moves(const Code& code);
+Code tidy(const Code& code);
+
+// Whether no instruction reads the flags that instruction i leaves before
+// they are set again (or the routine returns), along the code as it falls.
+bool flags_dead_after(const Code& code, size_t i);
+
+// Shorter forms, after allocation:
+// - `cmp R, 0` becomes `test R, R` (the same flags);
+// - `add X, 1` and `add X, 65535` become `inc X` and `dec X` when no
+//   instruction reads the carry they would have set;
+// - `mov R, 0` becomes `xor R, R` when the flags it sets are dead;
+// - `add R, N; <memory at R>`, with R dead after the access, puts N into
+//   the displacement;
+// - `add sp, 2` and `add sp, 4` become one or two POPs into a register that
+//   holds nothing live.
+Code shorten(const Code& code);
+
+// The arguments of a call are released together with those of the next
+// call in the same straight run (`add sp, N` after each becomes one after
+// the last), or by the epilogue's `mov sp, bp`; between them only pushes,
+// pops, calls and instructions that leave SP alone.
+Code merge_stack_releases(const Code& code);
+
+// Jumps: a jump to a jump goes to the second one's target, `jcc L1; jmp L2;
+// L1:` becomes one jump on the opposite condition, a jump to the next
+// instruction goes, and so does what follows an unconditional jump up to
+// the next label.
+Code simplify_jumps(const Code& code);
 
 }  // namespace ir86

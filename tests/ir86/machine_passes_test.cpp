@@ -1,0 +1,234 @@
+// The back end's passes at their own level: machine code in, machine code
+// out, a table of cases for each.
+#include <functional>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "machine_code.h"
+#include "peephole.h"
+#include "regalloc.h"
+
+namespace {
+
+using ir86::Code;
+using ir86_test::code;
+using ir86_test::text;
+
+struct Case {
+  const char* name;
+  const char* in;
+  const char* out;
+};
+
+void run_table(const std::function<Code(const Code&)>& pass, std::initializer_list<Case> cases) {
+  for (const Case& c : cases) {
+    EXPECT_EQ(text(pass(code(c.in))), text(code(c.out))) << c.name;
+  }
+}
+
+const std::set<int32_t> BLOCK_SLOTS = {-2, -4};
+
+}  // namespace
+
+TEST(mirror_loads, reads_a_register_that_holds_the_memory_until_either_changes) {
+  run_table([](const Code& c) { return ir86::mirror_loads(c, BLOCK_SLOTS); },
+            {
+                {"load after a store", "mov word [bp-2], ax; mov bx, word [bp-2]",
+                 "mov word [bp-2], ax; mov bx, ax"},
+                {"load into the register that holds it", "mov ax, word [bp-6]; mov ax, word [bp-6]",
+                 "mov ax, word [bp-6]"},
+                {"a label ends what is known", "mov word [bp-2], ax; .b:; mov bx, word [bp-2]",
+                 "mov word [bp-2], ax; .b:; mov bx, word [bp-2]"},
+                {"the register written", "mov word [bp-2], ax; add ax, 1; mov bx, word [bp-2]",
+                 "mov word [bp-2], ax; add ax, 1; mov bx, word [bp-2]"},
+                {"a word that shares a byte", "mov word [bp-6], ax; mov word [bp-5], cx; mov bx, word [bp-6]",
+                 "mov word [bp-6], ax; mov word [bp-5], cx; mov bx, word [bp-6]"},
+                {"a write through a pointer spares block slots only",
+                 "mov word [bp-2], ax; mov word [g+0], cx; mov word [bx+0], dx; mov si, word [bp-2]; "
+                 "mov di, word [g+0]",
+                 "mov word [bp-2], ax; mov word [g+0], cx; mov word [bx+0], dx; mov si, word [bp-2]; "
+                 "mov di, word [g+0]"},
+                {"mul writes DX", "mov word [bp-2], dx; mul cx; mov bx, word [bp-2]",
+                 "mov word [bp-2], dx; mul cx; mov bx, word [bp-2]"},
+                {"a call ends what is known", "mov word [bp-2], ax; call f; mov bx, word [bp-2]",
+                 "mov word [bp-2], ax; call f; mov bx, word [bp-2]"},
+            });
+}
+
+TEST(drop_dead_stores, drops_a_store_into_a_block_slot_that_its_block_never_reads) {
+  run_table([](const Code& c) { return ir86::drop_dead_stores(c, BLOCK_SLOTS); },
+            {
+                {"never read", "mov word [bp-2], ax; ret", "ret"},
+                {"read as a byte", "mov word [bp-2], ax; mov al, byte [bp-2]; ret",
+                 "mov word [bp-2], ax; mov al, byte [bp-2]; ret"},
+                {"read after an internal label", "mov word [bp-2], ax; .@1:; push word [bp-2]",
+                 "mov word [bp-2], ax; .@1:; push word [bp-2]"},
+                {"a block label ends the block", "mov word [bp-2], ax; .next:; push word [bp-2]",
+                 ".next:; push word [bp-2]"},
+                {"not a block slot", "mov word [bp-6], ax; ret", "mov word [bp-6], ax; ret"},
+            });
+}
+
+TEST(drop_dead_moves, drops_a_move_into_a_register_nothing_reads) {
+  run_table(ir86::drop_dead_moves,
+            {
+                {"overwritten", "mov bx, 5; mov bx, 6; push bx", "mov bx, 6; push bx"},
+                {"a call's arguments are on the stack", "mov cx, 1; call f; ret", "call f; ret"},
+                {"a helper's are in registers", "mov cx, 1; call ir86_shl32 <ax dx cx bx>; ret",
+                 "mov cx, 1; call ir86_shl32; ret"},
+                {"the result RET passes", "mov ax, 1; mov dx, 2; ret <ax>", "mov ax, 1; ret"},
+                {"read on one path of a branch", "mov bx, 1; je .a; ret; .a:; push bx",
+                 "mov bx, 1; je .a; ret; .a:; push bx"},
+                {"a byte's other half is read", "mov ah, 0; mov al, 1; push ax", "mov ah, 0; mov al, 1; push ax"},
+            });
+}
+
+TEST(propagate_copies, reads_the_source_of_a_move_while_both_registers_hold_it) {
+  run_table(ir86::propagate_copies,
+            {
+                {"as a source", "mov bx, ax; add cx, bx", "mov bx, ax; add cx, ax"},
+                {"as the base of memory", "mov bx, si; mov ax, word [bx+2]", "mov bx, si; mov ax, word [si+2]"},
+                {"AX is no base", "mov bx, ax; mov cx, word [bx+2]", "mov bx, ax; mov cx, word [bx+2]"},
+                {"until the source changes", "mov bx, ax; mov ax, 1; add cx, bx", "mov bx, ax; mov ax, 1; add cx, bx"},
+                {"a move back goes", "mov bx, ax; mov ax, bx; push ax", "mov bx, ax; push ax"},
+                {"not past a label", "mov bx, ax; .a:; add cx, bx", "mov bx, ax; .a:; add cx, bx"},
+                {"not into an implicit read", "mov dx, cx; div dx", "mov dx, cx; div dx"},
+            });
+}
+
+TEST(fold_moves, puts_a_loaded_operand_into_the_instruction_that_reads_it) {
+  run_table(ir86::fold_moves,
+            {
+                {"push memory", "mov ax, word [bp-2]; push ax; ret", "push word [bp-2]; ret"},
+                {"no push of an immediate", "mov ax, 5; push ax; ret", "mov ax, 5; push ax; ret"},
+                {"an immediate source", "mov ax, 5; add bx, ax; push bx", "add bx, 5; push bx"},
+                {"no memory to memory", "mov ax, word [bp-2]; mov word [bp-4], ax; ret",
+                 "mov ax, word [bp-2]; mov word [bp-4], ax; ret"},
+                {"still read later", "mov ax, word [bp-2]; push ax; push ax",
+                 "mov ax, word [bp-2]; push ax; push ax"},
+                {"an address into the displacement", "mov bx, g+4; mov ax, word [bx+2]; push ax",
+                 "mov ax, word [g+6]; push ax"},
+                {"in place", "mov ax, si; add ax, 2; mov si, ax; push si", "add si, 2; push si"},
+                {"not in place while A is read after", "mov ax, si; add ax, 2; mov si, ax; push ax",
+                 "mov ax, si; add ax, 2; mov si, ax; push ax"},
+                {"a move back", "mov ax, word [bp-2]; mov word [bp-2], ax; push ax",
+                 "mov ax, word [bp-2]; push ax"},
+            });
+}
+
+TEST(shorten, takes_the_shorter_form_where_the_flags_allow) {
+  run_table(ir86::shorten,
+            {
+                {"compare with zero", "cmp ax, 0; je .a; .a:", "test ax, ax; je .a; .a:"},
+                {"increment", "add si, 1; ret", "inc si; ret"},
+                {"decrement", "add word [bx+0], 65535; ret", "dec word [bx+0]; ret"},
+                {"not when the carry is read", "add ax, 1; adc dx, 0; ret", "add ax, 1; adc dx, 0; ret"},
+                {"clear", "mov si, 0; ret", "xor si, si; ret"},
+                {"not before a jump on the flags", "cmp ax, 1; mov si, 0; je .a; .a:",
+                 "cmp ax, 1; mov si, 0; je .a; .a:"},
+                {"a constant into the displacement", "add bx, 4; mov ax, word [bx+2]; mov cx, word [bx+4]; ret <ax>",
+                 "mov ax, word [bx+6]; mov cx, word [bx+8]; ret"},
+                {"not while the register is read after", "add bx, 4; mov ax, word [bx+0]; push bx",
+                 "add bx, 4; mov ax, word [bx+0]; push bx"},
+                {"arguments removed by POPs", "call f; add sp, 4; ret <ax>", "call f; pop cx; pop cx; ret"},
+                {"not into a live register", "mov cx, 1; call f; add sp, 2; push cx; ret",
+                 "mov cx, 1; call f; pop bx; push cx; ret"},
+            });
+}
+
+TEST(merge_stack_releases, releases_arguments_once_for_the_calls_of_a_straight_run) {
+  run_table(ir86::merge_stack_releases,
+            {
+                {"two calls", "push ax; call f; add sp, 2; push bx; push cx; call g; add sp, 4; ret",
+                 "push ax; call f; push bx; push cx; call g; add sp, 6; ret"},
+                {"the epilogue releases them", "push ax; call f; add sp, 2; mov sp, bp; pop bp; ret",
+                 "push ax; call f; mov sp, bp; pop bp; ret"},
+                {"not over a label", "call f; add sp, 2; .a:; call g; add sp, 2; ret",
+                 "call f; add sp, 2; .a:; call g; add sp, 2; ret"},
+                {"not over a jump", "call f; add sp, 2; je .a; call g; add sp, 2; .a:; ret",
+                 "call f; add sp, 2; je .a; call g; add sp, 2; .a:; ret"},
+                {"not over another use of SP", "call f; add sp, 2; mov ax, sp; call g; add sp, 2; ret",
+                 "call f; add sp, 2; mov ax, sp; call g; add sp, 2; ret"},
+            });
+}
+
+TEST(simplify_jumps, takes_away_jumps_that_lead_nowhere_new) {
+  run_table(ir86::simplify_jumps,
+            {
+                {"a condition over a jump", "je .a; jmp .b; .a:; ret; .b:; push ax",
+                 "jne .b; ret; .b:; push ax"},
+                {"a jump to a jump", "je .a; ret; .a:; jmp .b; .b:; push ax", "je .b; ret; .b:; push ax"},
+                {"a jump to the next line", "jmp .a; .a:; ret", ".a:; ret"},
+                {"nothing after a jump is reached", "jmp .a; push ax; .a:; ret", ".a:; ret"},
+                {"a label nothing names", "f:; push ax; .x:; ret", "f:; push ax; ret"},
+            });
+}
+
+namespace {
+
+struct Allocation {
+  const char* name;
+  const char* in;
+  std::set<int32_t> slots;
+  std::set<int32_t> block_local;
+  const char* out;
+  ir86::AllocationWay way = {};
+};
+
+}  // namespace
+
+TEST(allocate_registers, gives_each_slot_a_register_no_live_value_holds) {
+  const Allocation cases[] = {
+      {"a value used at once stays in AX",
+       "mov ax, word [bp+4]; mov word [bp-2], ax; mov ax, word [bp-2]; add ax, 1; ret <ax>", {-2}, {},
+       "mov ax, word [bp+4]; add ax, 1; ret"},
+      {"a value live while AX changes takes SI, saved for the caller; the arguments move up",
+       "mov word [bp-2], ax; mov ax, word [bp+4]; add ax, word [bp-2]; ret <ax>", {-2}, {},
+       "push si; mov si, ax; mov ax, word [bp+6]; add ax, si; pop si; ret"},
+      {"a copy shares its register while both are live", "mov word [bp-2], ax; push ax; add ax, word [bp-2]; ret <ax>",
+       {-2}, {}, "push ax; add ax, ax; ret"},
+      {"BX, CX and DX first if so asked", "mov word [bp-2], ax; mov ax, word [bp+4]; add ax, word [bp-2]; ret <ax>",
+       {-2}, {}, "mov bx, ax; mov ax, word [bp+4]; add ax, bx; ret", ir86::AllocationWay{false, true}},
+      {"MUL writes DX", "mov word [bp-2], dx; mul bx; add ax, word [bp-2]; ret <ax>", {-2}, {},
+       "push si; mov si, dx; mul bx; add ax, si; pop si; ret"},
+      {"a register nothing writes meanwhile", "mov word [bp-2], cx; mov ax, 3; mul bx; add ax, word [bp-2]; ret <ax>",
+       {-2}, {}, "mov ax, 3; mul bx; add ax, cx; ret"},
+      {"a byte has no home in SI or DI across a call",
+       "mov byte [bp-2], al; call f; mov al, byte [bp-2]; ret <ax>", {-2}, {},
+       "mov byte [bp-2], al; call f; mov al, byte [bp-2]; ret"},
+      {"a byte takes the low half of a register", "mov byte [bp-2], al; mov ax, 1; add al, byte [bp-2]; ret <ax>",
+       {-2}, {}, "mov bl, al; mov ax, 1; add al, bl; ret"},
+      {"live around a loop's back edge",
+       "mov word [bp-2], ax; .top:; mov cx, word [bp-2]; mov bx, 5; mov word [bp-2], bx; mov bx, 9; jne .top; "
+       "ret",
+       {-2}, {}, "mov cx, ax; .top:; mov bx, 5; mov cx, bx; mov bx, 9; jne .top; ret"},
+      {"a byte of a word that is not its low byte keeps it in memory",
+       "mov word [bp-2], ax; mov al, byte [bp-1]; ret <ax>", {-2}, {},
+       "mov word [bp-2], ax; mov al, byte [bp-1]; ret"},
+      {"an address taken keeps it in memory", "mov word [bp-2], ax; lea bx, word [bp-2]; push bx; ret", {-2}, {},
+       "mov word [bp-2], ax; lea bx, word [bp-2]; push bx; ret"},
+      {"a block's slot is its own in each block",
+       "mov word [bp-2], ax; mov ax, word [bp-2]; jmp .b; .b:; mov word [bp-2], dx; mov ax, 1; "
+       "add ax, word [bp-2]; ret <ax>",
+       {-2}, {-2}, "jmp .b; .b:; mov ax, 1; add ax, dx; ret"},
+      {"slots left in memory share a new word when one is copied to the other",
+       "push bp; mov bp, sp; sub sp, 4; mov byte [bp-2], al; call f; mov al, byte [bp-2]; mov byte [bp-4], al; "
+       "call f; mov al, byte [bp-4]; mov sp, bp; pop bp; ret <ax>",
+       {-2, -4}, {},
+       "push bp; mov bp, sp; sub sp, 6; mov byte [bp-6], al; call f; mov al, byte [bp-6]; mov byte [bp-6], al; "
+       "call f; mov al, byte [bp-6]; mov sp, bp; pop bp; ret"},
+      {"but not while both hold values",
+       "push bp; mov bp, sp; sub sp, 4; mov byte [bp-2], al; mov byte [bp-4], bl; call f; mov al, byte [bp-2]; "
+       "add al, byte [bp-4]; mov sp, bp; pop bp; ret <ax>",
+       {-2, -4}, {},
+       "push bp; mov bp, sp; sub sp, 8; mov byte [bp-6], al; mov byte [bp-8], bl; call f; mov al, byte [bp-6]; "
+       "add al, byte [bp-8]; mov sp, bp; pop bp; ret"},
+  };
+  for (const Allocation& c : cases) {
+    std::vector<int32_t> spilled;
+    EXPECT_EQ(text(ir86::allocate_registers(code(c.in), c.slots, c.block_local, spilled, c.way)), text(code(c.out)))
+        << c.name;
+  }
+}
