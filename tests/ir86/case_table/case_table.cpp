@@ -24,8 +24,9 @@ namespace {
 enum class Form { both_variable, constant_right, constant_left };
 
 struct Operation {
-  std::string opcode;     // "add", ..., "icmp", "select", "br"; at i1 "select_i1" and "br_i1"
-                          // (on an i1 value)
+  std::string opcode;     // "add", ..., "icmp", "select", "br", "br_far" (a branch whose true
+                          // target is not the next block); at i1 "select_i1" and "br_i1" (on
+                          // an i1 value)
   std::string predicate;  // icmp, select and br: the compare's predicate
 };
 
@@ -85,7 +86,7 @@ bool meaning(const Operation& op, uint64_t a, uint64_t b, unsigned width, uint64
   } else if (o == "shl" || o == "lshr" || o == "ashr") {
     if (ub >= width) return false;
     result = o == "shl" ? ua << ub : o == "lshr" ? ua >> ub : uint64_t(sa >> ub);
-  } else if (o == "icmp" || o == "br") {
+  } else if (o == "icmp" || o == "br" || o == "br_far") {
     result = compare(op.predicate, a, b, width) ? 1 : 0;
     return true;
   } else if (o == "select") {
@@ -118,6 +119,7 @@ std::vector<Operation> operations(unsigned width) {
   for (const char* p : PREDICATES) ops.push_back({"icmp", p});
   for (const char* p : PREDICATES) ops.push_back({"select", p});
   for (const char* p : PREDICATES) ops.push_back({"br", p});
+  for (const char* p : PREDICATES) ops.push_back({"br_far", p});
   return ops;
 }
 
@@ -139,7 +141,7 @@ std::string hex(uint64_t v, unsigned digits) {
 }
 
 unsigned digits_of(const Operation& op, unsigned width) {
-  if (op.opcode == "icmp" || op.opcode == "br" || op.opcode == "br_i1") return 1;
+  if (op.opcode == "icmp" || op.opcode == "br" || op.opcode == "br_far" || op.opcode == "br_i1") return 1;
   if (op.opcode == "select_i1") return 16;
   return (width + 3) / 4;
 }
@@ -165,6 +167,9 @@ std::string function_text(const Case& c, unsigned index, unsigned width, const s
   } else if (o == "br") {
     f << "  %c = icmp " << c.op.predicate << " " << t << " " << a << ", " << b << "\n";
     f << "  br i1 %c, label %yes, label %no\nyes:\n  ret i64 1\nno:\n  ret i64 0\n}\n";
+  } else if (o == "br_far") {
+    f << "  %c = icmp " << c.op.predicate << " " << t << " " << a << ", " << b << "\n";
+    f << "  br i1 %c, label %yes, label %no\nno:\n  ret i64 0\nyes:\n  ret i64 1\n}\n";
   } else if (o == "select") {
     f << "  %c = icmp " << c.op.predicate << " " << t << " " << a << ", " << b << "\n";
     f << "  %s = select i1 %c, " << t << " " << a << ", " << t << " " << b << "\n";
@@ -220,7 +225,8 @@ int main(int argc, char** argv) {
   }
   if (values.size() > VALUE_COUNT_MAX) return 2;
   // The constants: 0, 1, -1, the minimum and the mixed pattern (at i1: both).
-  const std::vector<unsigned> constants = width == 1 ? std::vector<unsigned>{0, 1} : std::vector<unsigned>{0, 1, 5, 4, 6};
+  const std::vector<unsigned> all_constants =
+      width == 1 ? std::vector<unsigned>{0, 1} : std::vector<unsigned>{0, 1, 5, 4, 6};
 
   std::vector<Case> cases;
   for (const Operation& op : operations(width)) {
@@ -234,7 +240,11 @@ int main(int argc, char** argv) {
       for (unsigned j : rights) both.pairs.push_back({i, j});
     }
     cases.push_back(both);
-    if (op.opcode == "select" || op.opcode == "br") continue;  // the compare's forms are icmp's
+    // A branch's compare is icmp's, its forms covered there; a select's
+    // constant forms load the chosen value with the flags kept, so 0 and the
+    // pattern with zero words are the constants that matter.
+    if (op.opcode == "br" || op.opcode == "br_far") continue;
+    const std::vector<unsigned> constants = op.opcode == "select" ? std::vector<unsigned>{0, 6} : all_constants;
     const std::vector<unsigned> right_constants =
         shift ? std::vector<unsigned>{shift_counts[1], shift_counts.back()} : constants;
     for (unsigned k : right_constants) {
