@@ -4,8 +4,8 @@
     difftest.py --seed S --count N --work DIR [--jobs J] [--tools ...]
 
 Makes N random programs (generate.py) and builds each twice: for the host
-(one executable of them all, with UndefinedBehaviorSanitizer, which also
-keeps the generator honest) and through the 8086 pipeline (clang's msp430
+(one executable of them all, with AddressSanitizer and
+UndefinedBehaviorSanitizer, which keep the generator honest) and through the 8086 pipeline (clang's msp430
 IR, opt, ir86). Each program the translator takes is linked with others of
 its batch and the output functions, assembled by NASM into one .COM and run
 on QEMU; its output must be the host's, byte for byte. Each program ends as
@@ -51,6 +51,7 @@ OPT_PASSES = "-passes=lowerswitch,reg2mem,instnamer"
 IMAGE_BYTES_MAX = 40000
 BATCH_PROGRAMS = 16
 RUN_TIMEOUT_SECONDS = 120
+HOST_TIMEOUT_SECONDS = 120
 
 # "line 12: what it met: the instruction as written"
 REFUSAL = re.compile(r": line (\d+): (.*?): ")
@@ -117,10 +118,13 @@ class DiffTest:
                 f.write('#include "program_%d.cpp"\n' % i)
             f.write(generate.main_source(indices))
         exe = self.path("host_all")
-        checked([self.tools.host_cxx, "-std=c++17", "-O0", "-w", "-fsanitize=undefined", "-fno-sanitize-recover=all",
+        checked([self.tools.host_cxx, "-std=c++17", "-O0", "-w", "-fsanitize=address,undefined", "-fno-sanitize-recover=all",
                  "-I", PROGRAMS, "-I", self.work, top, os.path.join(PROGRAMS, "test_output.cpp"),
                  os.path.join(PROGRAMS, "host_main.cpp"), "-o", exe], "the host build")
-        r = subprocess.run([exe], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            r = subprocess.run([exe], stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=HOST_TIMEOUT_SECONDS)
+        except subprocess.TimeoutExpired:
+            raise Failure("the host build of the programs did not end within %d s" % HOST_TIMEOUT_SECONDS)
         if r.returncode != 0:
             raise Failure("the host build of the programs failed:\n" + r.stderr.decode(errors="replace"))
         return sections(r.stdout.decode("latin-1"))

@@ -67,6 +67,7 @@ class Scope:
         self.assignable = []  # (lvalue text, type)
         self.arrays = []  # (name, element type, length): length a power of two
         self.structs = []  # (name, struct)
+        self.struct_arrays = []  # (name, struct, length): length a power of two
 
     def copy(self):
         s = Scope()
@@ -74,6 +75,7 @@ class Scope:
         s.assignable = list(self.assignable)
         s.arrays = list(self.arrays)
         s.structs = list(self.structs)
+        s.struct_arrays = list(self.struct_arrays)
         return s
 
 
@@ -81,6 +83,14 @@ class Struct:
     def __init__(self, name, fields):
         self.name = name
         self.fields = fields  # (field name, type, array length or 0)
+
+
+def parameter_type(t):
+    if isinstance(t, Struct):
+        return t.name
+    if t[0] == "pointer":
+        return t[1][0] + "*"
+    return t[0]
 
 
 class Generator:
@@ -118,13 +128,20 @@ class Generator:
             name, et, length = rng.choice(scope.arrays)
             index = self.index_expression(length, scope)
             return "(%s)%s[%s]" % (t[0], name, index)
-        if scope.structs:
-            name, st = rng.choice(scope.structs)
+        if scope.structs or scope.struct_arrays:
+            name, st = self.struct_ref(scope)
             fname, ft, flen = rng.choice(st.fields)
             if flen:
                 return "(%s)%s.%s[%d]" % (t[0], name, fname, rng.randrange(flen))
             return "(%s)%s.%s" % (t[0], name, fname)
         return literal(rng, t)
+
+    def struct_ref(self, scope):
+        """A structure to read or write: one, or an element of an array of them."""
+        if scope.struct_arrays and (not scope.structs or self.rng.randrange(3) == 0):
+            name, st, length = self.rng.choice(scope.struct_arrays)
+            return "%s[%s]" % (name, self.index_expression(length, scope)), st
+        return self.rng.choice(scope.structs)
 
     def index_expression(self, length, scope):
         if self.rng.randrange(3) == 0 or not scope.values:
@@ -218,7 +235,24 @@ class Generator:
 
     def statement(self, scope, budget):
         rng = self.rng
-        kind = rng.randrange(12)
+        kind = rng.randrange(15)
+        if kind == 12 and budget > 1:
+            self.switch(scope, budget)
+            return
+        if kind == 13 and self.loop_depth > 0 and self.rng.randrange(2) == 0:
+            self.emit("if (%s) %s;" % (self.condition(scope, 1), rng.choice(["break", "continue"])))
+            return
+        if kind == 14 and budget > 1 and self.loop_depth < 2:
+            c = self.fresh("d")
+            self.emit("uint16_t %s = %d;" % (c, rng.randrange(1, 5)))
+            self.emit("do {")
+            self.loop_depth += 1
+            inner = scope.copy()
+            inner.values.append((c, TYPE_BY_NAME["uint16_t"]))
+            self.block(inner, budget // 2)
+            self.loop_depth -= 1
+            self.emit("} while (--%s != 0);" % c)
+            return
         if kind <= 2 or not scope.assignable:
             t = self.any_type()
             v = self.fresh("v")
@@ -260,14 +294,14 @@ class Generator:
         if kind == 8 and self.functions:
             self.call(scope)
             return
-        if kind == 9 and scope.structs:
-            name, st = rng.choice(scope.structs)
+        if kind == 9 and (scope.structs or scope.struct_arrays):
+            name, st = self.struct_ref(scope)
             fname, ft, flen = rng.choice(st.fields)
             field = "%s.%s[%d]" % (name, fname, rng.randrange(flen)) if flen else "%s.%s" % (name, fname)
             self.emit("%s = %s;" % (field, self.expression(ft, scope, 2)))
             return
-        if kind == 10 and len(scope.structs) > 1:
-            (a, sa), (b, sb) = rng.sample(scope.structs, 2)
+        if kind == 10 and len(scope.structs) + len(scope.struct_arrays) > 1:
+            (a, sa), (b, sb) = self.struct_ref(scope), self.struct_ref(scope)
             if sa is sb:
                 self.emit("%s = %s;" % (a, b))
                 return
@@ -275,18 +309,38 @@ class Generator:
             c = self.fresh("w")
             self.emit("uint8_t %s = %d;" % (c, rng.randrange(1, 6)))
             self.emit("while (%s != 0) {" % c)
+            self.emit("  --%s;  // first: a continue below must not skip it" % c)
             self.loop_depth += 1
             inner = scope.copy()
             inner.values.append((c, TYPE_BY_NAME["uint8_t"]))
             self.block(inner, budget // 2)
             self.loop_depth -= 1
-            self.emit("  --%s;" % c)
             self.emit("}")
             return
         target, t = rng.choice(scope.assignable)
         op = rng.choice(["+", "^", "-", "|"])
         self.emit("%s = (%s)((%s)%s %s (%s)%s);" % (target, t[0], unsigned_of(t[1]), target, op,
                                                    unsigned_of(t[1]), self.expression(t, scope, 2)))
+
+    def switch(self, scope, budget):
+        t = self.any_type()
+        text, st = self.rng.choice(scope.values) if scope.values else (literal(self.rng, t), t)
+        # On the value itself: a masked one becomes a switch on a narrow
+        # integer (i3 for & 7), which the translator refuses.
+        self.emit("switch (%s) {" % text)
+        mask = (1 << st[1]) - 1
+        labels = {v & mask for v in (0, 1, 2, 3, 7, mask, 1 << (st[1] - 1))}
+        for case in sorted(self.rng.sample(sorted(labels), self.rng.randrange(1, 4))):
+            self.emit("case (%s)0x%Xull: {" % (st[0], case))
+            self.block(scope, budget // 2)
+            if self.rng.randrange(3):
+                self.emit("  break;")  # else on into the next case
+            self.emit("}")
+        if self.rng.randrange(2):
+            self.emit("default: {")
+            self.block(scope, budget // 2)
+            self.emit("}")
+        self.emit("}")
 
     def block(self, scope, budget):
         self.depth += 1
@@ -324,7 +378,9 @@ class Generator:
             to = rng.randrange(0, total - count + 1)
             frm = rng.randrange(0, source_total - count + 1)
             n = str(count)
-        fn = "__builtin_memmove" if source == name else rng.choice(["__builtin_memcpy", "__builtin_memmove"])
+        # A pointer parameter (a0, a1, ...) may point into any array of its type.
+        may_overlap = source == name or name.startswith("a") or source.startswith("a")
+        fn = "__builtin_memmove" if may_overlap else rng.choice(["__builtin_memcpy", "__builtin_memmove"])
         self.emit("%s((uint8_t*)%s + %d, (const uint8_t*)%s + %d, %s);" % (fn, name, to, source, frm, n))
 
     def call(self, scope):
@@ -335,6 +391,8 @@ class Generator:
             if isinstance(pt, Struct):
                 candidates = [n for n, s in scope.structs if s is pt]
                 args.append(rng.choice(candidates) if candidates else "%s{}" % pt.name)
+            elif pt[0] == "pointer":
+                args.append(rng.choice([n for n, t, length in scope.arrays if t == pt[1] and length >= pt[2]]))
             else:
                 args.append(self.expression(pt, scope, 1))
         call = "%s(%s)" % (fname, ", ".join(args))
@@ -384,16 +442,22 @@ class Generator:
         for k in range(rng.randrange(1, 10)):
             if self.structs and rng.randrange(5) == 0:
                 params.append(("a%d" % k, rng.choice(self.structs)))
+            elif globals_scope.arrays and rng.randrange(6) == 0:
+                # A pointer to the first of `length` values, as an array of them passes.
+                _, t, length = rng.choice(globals_scope.arrays)
+                params.append(("a%d" % k, ("pointer", t, length)))
             else:
                 params.append(("a%d" % k, self.any_type()))
         ret = rng.choice(self.structs) if self.structs and rng.randrange(5) == 0 else self.any_type()
-        text = ", ".join("%s %s" % (pt.name if isinstance(pt, Struct) else pt[0], pn) for pn, pt in params)
+        text = ", ".join("%s %s" % (parameter_type(pt), pn) for pn, pt in params)
         ret_name = ret.name if isinstance(ret, Struct) else ret[0]
         self.emit("__attribute__((noinline)) %s %s(%s) {" % (ret_name, name, text))
         scope = globals_scope.copy()
         for pn, pt in params:
             if isinstance(pt, Struct):
                 scope.structs.append((pn, pt))
+            elif pt[0] == "pointer":
+                scope.arrays.append((pn, pt[1], pt[2]))
             else:
                 scope.values.append((pn, pt))
                 scope.assignable.append((pn, pt))
@@ -433,7 +497,10 @@ class Generator:
         for name, t, length in scope.arrays:
             self.emit("for (uint8_t k = 0; k < %d; ++k) out_hex((uint64_t)%s[k], %d);" % (length, name, t[1] // 4))
             self.emit("out_char(' ');")
-        for name, st in scope.structs:
+        every = list(scope.structs)
+        for name, st, count in scope.struct_arrays:
+            every += [("%s[%d]" % (name, k), st) for k in range(count)]
+        for name, st in every:
             for fname, t, length in st.fields:
                 if length:
                     for k in range(length):
@@ -474,6 +541,12 @@ class Generator:
                 g = self.fresh("gs")
                 out.append("%s %s = %s;" % (st.name, g, self.struct_initialiser(st)))
                 globals_scope.structs.append((g, st))
+            if rng.randrange(3) == 0:
+                g = self.fresh("gsa")
+                count = rng.choice([2, 4])
+                out.append("%s %s[%d] = {%s};" % (st.name, g, count,
+                                                  ", ".join(self.struct_initialiser(st) for _ in range(count))))
+                globals_scope.struct_arrays.append((g, st, count))
         out.append("")
         for _ in range(rng.randrange(1, 4)):
             self.function(globals_scope)
