@@ -103,6 +103,7 @@ class Generator:
         self.lines = []
         self.depth = 0
         self.loop_depth = 0
+        self.pointers = set()  # the arrays that are pointers: parameters and global pointers
 
     def fresh(self, prefix):
         self.counter += 1
@@ -359,8 +360,13 @@ class Generator:
         if kind == 2:
             n = rng.randrange(0, total + 1)
             start = rng.randrange(0, total - n + 1)
-            self.emit("__builtin_memset((uint8_t*)%s + %d, %s, %d);" % (
-                name, start, self.expression(TYPE_BY_NAME["uint8_t"], scope, 1), n))
+            count = str(n)
+            if rng.randrange(3) == 0 and scope.values:
+                # A length the compiler does not know.
+                text, st = rng.choice(scope.values)
+                count = "(uint16_t)((%s)%s %% %d)" % (unsigned_of(st[1]), text, total - start + 1)
+            self.emit("__builtin_memset((uint8_t*)%s + %d, %s, %s);" % (
+                name, start, self.expression(TYPE_BY_NAME["uint8_t"], scope, 1), count))
             return
         other = [a for a in scope.arrays if a[0] != name]
         source = name if kind == 1 or not other else rng.choice(other)[0]
@@ -378,8 +384,8 @@ class Generator:
             to = rng.randrange(0, total - count + 1)
             frm = rng.randrange(0, source_total - count + 1)
             n = str(count)
-        # A pointer parameter (a0, a1, ...) may point into any array of its type.
-        may_overlap = source == name or name.startswith("a") or source.startswith("a")
+        # A pointer may point into any array of its type.
+        may_overlap = source == name or name in self.pointers or source in self.pointers
         fn = "__builtin_memmove" if may_overlap else rng.choice(["__builtin_memcpy", "__builtin_memmove"])
         self.emit("%s((uint8_t*)%s + %d, (const uint8_t*)%s + %d, %s);" % (fn, name, to, source, frm, n))
 
@@ -458,6 +464,7 @@ class Generator:
                 scope.structs.append((pn, pt))
             elif pt[0] == "pointer":
                 scope.arrays.append((pn, pt[1], pt[2]))
+                self.pointers.add(pn)
             else:
                 scope.values.append((pn, pt))
                 scope.assignable.append((pn, pt))
@@ -536,6 +543,13 @@ class Generator:
             g = self.fresh("ga")
             out.append("%s %s[%d] = {%s};" % (t[0], g, length, ", ".join(self.initialiser(t) for _ in range(length))))
             globals_scope.arrays.append((g, t, length))
+            if rng.randrange(3) == 0:
+                # A global pointer into it: the compiler does not know where it points.
+                start = rng.randrange(length // 2 + 1)
+                p = self.fresh("gp")
+                out.append("%s* %s = &%s[%d];" % (t[0], p, g, start))
+                globals_scope.arrays.append((p, t, length // 2))
+                self.pointers.add(p)
         for st in self.structs:
             if rng.randrange(2):
                 g = self.fresh("gs")
