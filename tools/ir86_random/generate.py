@@ -64,6 +64,7 @@ def literal(rng, t):
 class Scope:
     def __init__(self):
         self.values = []  # (expression text, type): readable leaves
+        self.flags = []  # bool variables, each read and written
         self.assignable = []  # (lvalue text, type)
         self.arrays = []  # (name, element type, length): length a power of two
         self.structs = []  # (name, struct)
@@ -72,6 +73,7 @@ class Scope:
     def copy(self):
         s = Scope()
         s.values = list(self.values)
+        s.flags = list(self.flags)
         s.assignable = list(self.assignable)
         s.arrays = list(self.arrays)
         s.structs = list(self.structs)
@@ -226,6 +228,9 @@ class Generator:
         a = self.expression(t, scope, max(depth - 1, 0))
         b = self.expression(t, scope, max(depth - 1, 0)) if rng.randrange(3) else literal(rng, t)
         text = "(%s)%s %s (%s)%s" % (t[0], a, rng.choice(COMPARES), t[0], b)
+        if scope.flags and rng.randrange(5) == 0:
+            text = "%s%s %s (%s)" % (rng.choice(["", "!"]), rng.choice(scope.flags), rng.choice(["&&", "||", "!=", "=="]),
+                                     text)
         if rng.randrange(5) == 0:
             t2 = self.any_type()
             c = "(%s)%s %s %s" % (t2[0], self.leaf(t2, scope), rng.choice(COMPARES), literal(rng, t2))
@@ -236,7 +241,15 @@ class Generator:
 
     def statement(self, scope, budget):
         rng = self.rng
-        kind = rng.randrange(15)
+        kind = rng.randrange(16)
+        if kind == 15:
+            if scope.flags and rng.randrange(2):
+                self.emit("%s = %s;" % (rng.choice(scope.flags), self.condition(scope, 2)))
+            else:
+                b = self.fresh("b")
+                self.emit("bool %s = %s;" % (b, self.condition(scope, 2)))
+                scope.flags.append(b)
+            return
         if kind == 12 and budget > 1:
             self.switch(scope, budget)
             return
@@ -499,6 +512,8 @@ class Generator:
             scope.structs.append((s, st))
 
     def print_all(self, scope):
+        for b in scope.flags:
+            self.emit("out_hex(%s, 1); out_char(' ');" % b)
         for text, t in scope.values:
             self.emit("out_hex((uint64_t)%s, %d); out_char(' ');" % (text, t[1] // 4))
         for name, t, length in scope.arrays:
@@ -537,6 +552,10 @@ class Generator:
             out.append("%s %s = %s;" % (t[0], g, self.initialiser(t)))
             globals_scope.values.append((g, t))
             globals_scope.assignable.append((g, t))
+        if rng.randrange(3) == 0:
+            b = self.fresh("gb")
+            out.append("bool %s = %s;" % (b, rng.choice(["true", "false"])))
+            globals_scope.flags.append(b)
         for _ in range(rng.randrange(0, 3)):
             t = self.any_type()
             length = rng.choice([2, 4, 8, 16])
