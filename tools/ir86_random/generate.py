@@ -241,7 +241,41 @@ class Generator:
 
     def statement(self, scope, budget):
         rng = self.rng
-        kind = rng.randrange(16)
+        kind = rng.randrange(20)
+        if kind >= 18 and scope.arrays:
+            # Values read from and written to an array's bytes at nearby
+            # offsets, odd ones too: loads and stores that overlap each
+            # other's words, one after another.
+            name, et, length = rng.choice(scope.arrays)
+            total = length * et[1] // 8
+            centre = rng.randrange(total)
+            for _ in range(rng.randrange(1, 5)):
+                t = rng.choice([x for x in TYPES if x[1] // 8 <= total])
+                size = t[1] // 8
+                at = min(max(centre + rng.randrange(-3, 4), 0), total - size)
+                v = self.fresh("m")
+                if rng.randrange(2) == 0:
+                    self.emit("%s %s;" % (t[0], v))
+                    self.emit("__builtin_memcpy(&%s, (const uint8_t*)%s + %d, %d);" % (v, name, at, size))
+                else:
+                    value = literal(rng, t) if rng.randrange(2) else self.expression(t, scope, 1)
+                    self.emit("%s %s = %s;" % (t[0], v, value))
+                    self.emit("__builtin_memcpy((uint8_t*)%s + %d, &%s, %d);" % (name, at, v, size))
+                scope.values.append((v, t))
+                scope.assignable.append((v, t))
+            return
+        if kind >= 16 and scope.assignable:
+            # A copy of a value, often narrower, and then a new value for
+            # what it was copied from: the copy must keep the old bits.
+            source, st = rng.choice(scope.assignable)
+            t = self.any_type()
+            v = self.fresh("c")
+            self.emit("%s %s = (%s)%s;" % (t[0], v, t[0], source))
+            if kind == 17:
+                self.emit("%s = %s;" % (source, self.expression(st, scope, 2)))
+            scope.values.append((v, t))
+            scope.assignable.append((v, t))
+            return
         if kind == 15:
             if scope.flags and rng.randrange(2):
                 self.emit("%s = %s;" % (rng.choice(scope.flags), self.condition(scope, 2)))
