@@ -106,6 +106,11 @@ class Generator:
         self.depth = 0
         self.loop_depth = 0
         self.pointers = set()  # the arrays that are pointers: parameters and global pointers
+        # Each program draws on some of the types and of the operations only
+        # (swarm testing): a program of 8-bit values alone, or without
+        # products, reaches shapes that a mix of everything rarely does.
+        self.types = self.rng.sample(TYPES, self.rng.randrange(2, len(TYPES) + 1))
+        self.operations = sorted(self.rng.sample(range(13), self.rng.randrange(5, 14)))
 
     def fresh(self, prefix):
         self.counter += 1
@@ -115,7 +120,7 @@ class Generator:
         self.lines.append("  " * self.depth + text)
 
     def any_type(self):
-        return self.rng.choice(TYPES)
+        return self.rng.choice(self.types)
 
     # --- expressions -----------------------------------------------------
 
@@ -158,7 +163,7 @@ class Generator:
             return self.leaf(t, scope)
         name, width, signed = t
         u = unsigned_of(width)
-        kind = rng.randrange(13)
+        kind = rng.choice(self.operations)
         a = self.expression(t, scope, depth - 1)
         if kind <= 3:
             op = rng.choice(["+", "-", "&", "|", "^", "+", "-"])
