@@ -110,7 +110,7 @@ class Generator:
         # (swarm testing): a program of 8-bit values alone, or without
         # products, reaches shapes that a mix of everything rarely does.
         self.types = self.rng.sample(TYPES, self.rng.randrange(2, len(TYPES) + 1))
-        self.operations = sorted(self.rng.sample(range(13), self.rng.randrange(5, 14)))
+        self.operations = sorted(self.rng.sample(range(14), self.rng.randrange(5, 15)))
 
     def fresh(self, prefix):
         self.counter += 1
@@ -190,6 +190,17 @@ class Generator:
             return "(%s)(%s ? %s : %s)" % (name, self.condition(scope, depth - 1), a, b)
         if kind == 10:
             return "(%s)(~(%s)%s)" % (name, u, a) if rng.randrange(2) else "(%s)(0u - (%s)%s)" % (name, u, a)
+        if kind == 13:
+            # The shapes the compiler makes an absolute value, a saturating
+            # subtraction, a minimum or a maximum of.
+            b = self.leaf(t, scope)
+            a = self.leaf(t, scope)
+            shape = rng.randrange(3)
+            if shape == 0 and signed:
+                return "(%s)(%s < 0 ? (%s)(0u - (%s)%s) : %s)" % (name, a, name, u, a, a)
+            if shape == 1 and not signed:
+                return "(%s)(%s > %s ? (%s)(%s - %s) : 0)" % (name, a, b, name, a, b)
+            return "(%s)(%s %s %s ? %s : %s)" % (name, a, rng.choice(["<", ">", "<=", ">="]), b, a, b)
         if kind == 11:
             other = self.any_type()
             return "(%s)%s" % (name, self.expression(other, scope, depth - 1))
