@@ -51,7 +51,8 @@ OPT_PASSES = "-passes=lowerswitch,reg2mem,instnamer"
 IMAGE_BYTES_MAX = 40000
 BATCH_PROGRAMS = 16
 RUN_TIMEOUT_SECONDS = 120
-HOST_TIMEOUT_SECONDS = 120
+HOST_TIMEOUT_SECONDS = 300
+HOST_GROUP_PROGRAMS = 200
 
 # "line 12: what it met: the instruction as written"
 REFUSAL = re.compile(r": line (\d+): (.*?): ")
@@ -111,16 +112,28 @@ class DiffTest:
 
     # --- the host --------------------------------------------------------
 
-    def host_outputs(self, indices):
-        top = self.path("host_all.cpp")
-        with open(top, "w") as f:
-            for i in indices:
-                f.write('#include "program_%d.cpp"\n' % i)
+    def host_outputs(self, indices, pool):
+        """Each program's host output: the programs compiled in groups side by
+        side, linked into one executable with the main that runs them all."""
+        groups = [indices[k:k + HOST_GROUP_PROGRAMS] for k in range(0, len(indices), HOST_GROUP_PROGRAMS)]
+        flags = [self.tools.host_cxx, "-std=c++17", "-O0", "-w", "-fsanitize=address,undefined",
+                 "-fno-sanitize-recover=all", "-I", PROGRAMS, "-I", self.work]
+
+        def compile_group(number):
+            source = self.path("host_group_%d.cpp" % number)
+            with open(source, "w") as f:
+                for i in groups[number]:
+                    f.write('#include "program_%d.cpp"\n' % i)
+            checked(flags + ["-c", source, "-o", source + ".o"], "the host build")
+            return source + ".o"
+
+        objects = list(pool.map(compile_group, range(len(groups))))
+        main = self.path("host_main_all.cpp")
+        with open(main, "w") as f:
             f.write(generate.main_source(indices))
         exe = self.path("host_all")
-        checked([self.tools.host_cxx, "-std=c++17", "-O0", "-w", "-fsanitize=address,undefined", "-fno-sanitize-recover=all",
-                 "-I", PROGRAMS, "-I", self.work, top, os.path.join(PROGRAMS, "test_output.cpp"),
-                 os.path.join(PROGRAMS, "host_main.cpp"), "-o", exe], "the host build")
+        checked(flags + [main, os.path.join(PROGRAMS, "test_output.cpp"), os.path.join(PROGRAMS, "host_main.cpp")] +
+                objects + ["-o", exe], "the host build")
         try:
             r = subprocess.run([exe], stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=HOST_TIMEOUT_SECONDS)
         except subprocess.TimeoutExpired:
@@ -217,8 +230,8 @@ class DiffTest:
                 f.write(generate.program_source(a.seed, i))
         checked([a.clang] + CLANG_FLAGS + [os.path.join(PROGRAMS, "test_output.cpp"), "-o", self.path("test_output.ll")],
                 "clang")
-        host = self.host_outputs(indices)
         with concurrent.futures.ThreadPoolExecutor(a.jobs) as pool:
+            host = self.host_outputs(indices, pool)
             translated = []
             for i, kind, detail in pool.map(self.translate_one, indices):
                 if kind == "translated":
