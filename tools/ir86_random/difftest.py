@@ -52,6 +52,7 @@ IMAGE_BYTES_MAX = 40000
 BATCH_PROGRAMS = 16
 RUN_TIMEOUT_SECONDS = 120
 HOST_TIMEOUT_SECONDS = 300
+TOOL_TIMEOUT_SECONDS = 300  # QEMU's own --timeout comes first
 HOST_GROUP_PROGRAMS = 200
 
 # "line 12: what it met: the instruction as written"
@@ -62,8 +63,13 @@ class Failure(Exception):
     pass
 
 
-def run(command, **kw):
-    return subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, **kw)
+def run(command):
+    """Runs a tool; one that has not ended after TOOL_TIMEOUT_SECONDS fails as if it had stopped."""
+    try:
+        return subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                              timeout=TOOL_TIMEOUT_SECONDS)
+    except subprocess.TimeoutExpired:
+        return subprocess.CompletedProcess(command, -1, "", "did not end within %d s" % TOOL_TIMEOUT_SECONDS)
 
 
 def checked(command, what):
