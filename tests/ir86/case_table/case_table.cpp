@@ -1,6 +1,7 @@
 // The translator's table of cases at one width: a hand-written IR function
-// for each opcode and predicate the translator takes at that width, with both
-// operands variable or a constant on either side, and the results that IR
+// for each opcode and predicate the translator takes at that width (and each
+// cast to the other widths), with both operands variable or a constant on
+// either side, and the results that IR
 // means, computed here on the host. Writes the module (CASES.ll, to be linked
 // with the test programs' output functions and translated) and the lines the
 // translated program must print (EXPECTED.txt): per case its name and, for
@@ -24,9 +25,11 @@ namespace {
 enum class Form { both_variable, constant_right, constant_left };
 
 struct Operation {
-  std::string opcode;     // "add", ..., "icmp", "select", "br"; at i1 "select_i1" and "br_i1"
-                          // (on an i1 value)
+  std::string opcode;     // "add", ..., "icmp", "select", "br", "br_far" (a branch whose true
+                          // target is not the next block); at i1 "select_i1" and "br_i1" (on
+                          // an i1 value)
   std::string predicate;  // icmp, select and br: the compare's predicate
+  unsigned to = 0;        // zext, sext and trunc: the width of the result
 };
 
 struct Case {
@@ -69,6 +72,10 @@ bool meaning(const Operation& op, uint64_t a, uint64_t b, unsigned width, uint64
   const uint64_t ua = a & m, ub = b & m;
   const int64_t sa = signed_of(a, width), sb = signed_of(b, width);
   const std::string& o = op.opcode;
+  if (o == "zext" || o == "sext" || o == "trunc") {
+    result = (o == "sext" ? uint64_t(sa) : ua) & mask_of(op.to);
+    return true;
+  }
   const bool minimum_by_minus_one = width > 1 && ua == (uint64_t(1) << (width - 1)) && ub == m;
   if (o == "add") result = ua + ub;
   else if (o == "sub") result = ua - ub;
@@ -85,7 +92,7 @@ bool meaning(const Operation& op, uint64_t a, uint64_t b, unsigned width, uint64
   } else if (o == "shl" || o == "lshr" || o == "ashr") {
     if (ub >= width) return false;
     result = o == "shl" ? ua << ub : o == "lshr" ? ua >> ub : uint64_t(sa >> ub);
-  } else if (o == "icmp" || o == "br") {
+  } else if (o == "icmp" || o == "br" || o == "br_far") {
     result = compare(op.predicate, a, b, width) ? 1 : 0;
     return true;
   } else if (o == "select") {
@@ -104,6 +111,14 @@ bool meaning(const Operation& op, uint64_t a, uint64_t b, unsigned width, uint64
 // The operations the translator takes at a width; the others it refuses.
 std::vector<Operation> operations(unsigned width) {
   std::vector<Operation> ops;
+  for (unsigned to : {1u, 8u, 16u, 32u, 64u}) {
+    if (to > width) {
+      ops.push_back({"zext", "", to});
+      ops.push_back({"sext", "", to});
+    } else if (to < width) {
+      ops.push_back({"trunc", "", to});
+    }
+  }
   if (width == 1) {
     for (const char* o : {"and", "or", "xor"}) ops.push_back({o, ""});
     for (const char* p : {"eq", "ne"}) ops.push_back({"icmp", p});
@@ -118,8 +133,11 @@ std::vector<Operation> operations(unsigned width) {
   for (const char* p : PREDICATES) ops.push_back({"icmp", p});
   for (const char* p : PREDICATES) ops.push_back({"select", p});
   for (const char* p : PREDICATES) ops.push_back({"br", p});
+  for (const char* p : PREDICATES) ops.push_back({"br_far", p});
   return ops;
 }
+
+bool is_cast(const Operation& op) { return op.to != 0; }
 
 bool is_shift(const Operation& op) { return op.opcode == "shl" || op.opcode == "lshr" || op.opcode == "ashr"; }
 
@@ -139,8 +157,9 @@ std::string hex(uint64_t v, unsigned digits) {
 }
 
 unsigned digits_of(const Operation& op, unsigned width) {
-  if (op.opcode == "icmp" || op.opcode == "br" || op.opcode == "br_i1") return 1;
+  if (op.opcode == "icmp" || op.opcode == "br" || op.opcode == "br_far" || op.opcode == "br_i1") return 1;
   if (op.opcode == "select_i1") return 16;
+  if (is_cast(op)) return (op.to + 3) / 4;
   return (width + 3) / 4;
 }
 
@@ -159,12 +178,23 @@ std::string function_text(const Case& c, unsigned index, unsigned width, const s
   if (c.form == Form::constant_right) b = literal(values[c.constant], width);
   if (c.form == Form::constant_left) a = literal(values[c.constant], width);
   const std::string& o = c.op.opcode;
-  if (o == "icmp") {
+  if (is_cast(c.op)) {
+    const std::string to = type_of(c.op.to);
+    f << "  %c = " << o << " " << t << " " << a << " to " << to << "\n";
+    if (c.op.to == 64) {
+      f << "  ret i64 %c\n}\n";
+    } else {
+      f << "  %r = zext " << to << " %c to i64\n  ret i64 %r\n}\n";
+    }
+  } else if (o == "icmp") {
     f << "  %c = icmp " << c.op.predicate << " " << t << " " << a << ", " << b << "\n";
     f << "  %r = zext i1 %c to i64\n  ret i64 %r\n}\n";
   } else if (o == "br") {
     f << "  %c = icmp " << c.op.predicate << " " << t << " " << a << ", " << b << "\n";
     f << "  br i1 %c, label %yes, label %no\nyes:\n  ret i64 1\nno:\n  ret i64 0\n}\n";
+  } else if (o == "br_far") {
+    f << "  %c = icmp " << c.op.predicate << " " << t << " " << a << ", " << b << "\n";
+    f << "  br i1 %c, label %yes, label %no\nno:\n  ret i64 0\nyes:\n  ret i64 1\n}\n";
   } else if (o == "select") {
     f << "  %c = icmp " << c.op.predicate << " " << t << " " << a << ", " << b << "\n";
     f << "  %s = select i1 %c, " << t << " " << a << ", " << t << " " << b << "\n";
@@ -220,24 +250,31 @@ int main(int argc, char** argv) {
   }
   if (values.size() > VALUE_COUNT_MAX) return 2;
   // The constants: 0, 1, -1, the minimum and the mixed pattern (at i1: both).
-  const std::vector<unsigned> constants = width == 1 ? std::vector<unsigned>{0, 1} : std::vector<unsigned>{0, 1, 5, 4, 6};
+  const std::vector<unsigned> all_constants =
+      width == 1 ? std::vector<unsigned>{0, 1} : std::vector<unsigned>{0, 1, 5, 4, 6};
 
   std::vector<Case> cases;
   for (const Operation& op : operations(width)) {
-    const std::string base = op.opcode + (op.predicate.empty() ? "" : " " + op.predicate) + " " + type_of(width);
+    std::string base = op.opcode + (op.predicate.empty() ? "" : " " + op.predicate) + " " + type_of(width);
+    if (is_cast(op)) base += " to " + type_of(op.to);
     const bool shift = is_shift(op);
     std::vector<unsigned> rights;
     for (unsigned i = 0; i < operand_count; ++i) rights.push_back(i);
     if (shift) rights = shift_counts;
+    if (is_cast(op)) rights = {0};  // one operand: the second of each pair is not read
     Case both{base, op, Form::both_variable, 0, {}};
     for (unsigned i = 0; i < operand_count; ++i) {
       for (unsigned j : rights) both.pairs.push_back({i, j});
     }
     cases.push_back(both);
-    if (op.opcode == "select" || op.opcode == "br") continue;  // the compare's forms are icmp's
+    // A branch's compare is icmp's, its forms covered there; a select's
+    // constant forms load the chosen value with the flags kept, so 0 and the
+    // pattern with zero words are the constants that matter.
+    if (op.opcode == "br" || op.opcode == "br_far") continue;
+    const std::vector<unsigned> constants = op.opcode == "select" ? std::vector<unsigned>{0, 6} : all_constants;
     const std::vector<unsigned> right_constants =
         shift ? std::vector<unsigned>{shift_counts[1], shift_counts.back()} : constants;
-    for (unsigned k : right_constants) {
+    for (unsigned k : is_cast(op) ? std::vector<unsigned>{} : right_constants) {
       Case c{base + " x, " + literal(values[k], width), op, Form::constant_right, k, {}};
       for (unsigned i = 0; i < operand_count; ++i) c.pairs.push_back({i, k});
       cases.push_back(c);
