@@ -24,6 +24,7 @@
 #include "sim/keyboard.h"
 #include "sim/pit.h"
 #include "sim/raster.h"
+#include "sim/signal_timing.h"
 #include "sim/status_cache.h"
 #include "sim/wide.h"
 
@@ -116,6 +117,9 @@ class Machine {
   // there at the last mode set (for a custom signal, its register 0x00).
   uint8_t crtc_register(uint8_t index) const { return crtc_.stored(index); }
   uint8_t bios_crtc_register(uint8_t index) const { return crtc_.as_programmed(index); }
+  uint8_t sequencer_register(uint8_t index) const { return index < 5 ? sequencer_[index] : 0xFF; }
+  uint8_t sequencer_index() const { return sequencer_index_; }
+  uint8_t misc_output_register() const { return misc_output_; }
   // Every write to the CRTC data port since power-on, taken or not.
   const std::vector<CrtcWrite>& crtc_writes() const { return crtc_writes_; }
   // CLI instructions since power-on: one per span timed, and one each for
@@ -171,6 +175,11 @@ class Machine {
   uint8_t mode_ = 0;
   Raster raster_;
   Crtc crtc_;
+  // The sequencer's five registers and its index, and the miscellaneous
+  // output, as the mode set programmed them.
+  uint8_t sequencer_index_ = 0;
+  uint8_t sequencer_[5] = {};
+  uint8_t misc_output_ = 0;
   Pit pit_;
   BiosDataArea bda_;
   BiosMemory bios_memory_;
@@ -204,6 +213,7 @@ struct Profile {
   unsigned chars;
   unsigned lines;
   double line_hz, frame_hz, char_hz;
+  SignalTiming timing;  // as the BIOS programs the mode
 };
 const std::vector<Profile>& profiles();
 

@@ -40,6 +40,8 @@ void expect_true_values(const std::string& out, const sim::Profile& profile) {
             std::string::npos);
   EXPECT_NE(out.find("Scan lines " + std::to_string(profile.lines) + " non interlaced.\n"),
             std::string::npos);
+  // The whole timing as the BIOS programs the mode, after the geometry.
+  EXPECT_NE(out.find(" non interlaced.\n" + sim::timing_line(profile.timing)), std::string::npos);
 }
 
 const sim::Profile* find_profile(sim::Family family, int mode) {
