@@ -68,8 +68,12 @@ std::vector<uint8_t> ega_parms() {
 
 }  // namespace
 
-BiosMemory::BiosMemory(Family family) {
+BiosMemory::BiosMemory(Family family, bool tables) {
   std::vector<uint8_t> vectors(0x400);
+  if (!tables) {
+    regions_.push_back({0, vectors});
+    return;
+  }
   put_word(&vectors, VECTOR_1D, VIDEO_PARMS_OFFSET);
   put_word(&vectors, VECTOR_1D + 2, VIDEO_PARMS_SEGMENT);
   regions_.push_back({0, vectors});

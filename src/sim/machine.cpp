@@ -36,8 +36,9 @@ Machine::Machine(const Config& config)
       status_faults_(config.faults.line_bit_stuck.ever() || config.faults.frame_bit_stuck.ever() ||
                      config.faults.status_toggle.ever()),
       crtc_(config.family, config.crtc_reads),
+      video_tables_(config.video_tables),
       pit_(config.faults.pit_stopped.first_start_ps()),
-      bios_memory_(config.family),
+      bios_memory_(config.family, config.video_tables),
       keyboard_(config.keys),
       r0_delay_ps_(config.r0_delay_ps),
       dos_host_(config.dos_host),
@@ -218,7 +219,7 @@ void Machine::apply_mode(uint8_t mode, const std::string& custom_signal) {
   bda_.put_byte(BDA_VIDEO_MODE, mode);
   bda_.put_word(BDA_COLUMNS, entry.columns);
   bda_.put_word(BDA_CRTC_BASE, index_port);
-  put_ega_data(family_, entry, &bda_);
+  if (video_tables_) put_ega_data(family_, entry, &bda_);
   load_signal(signal);
 }
 

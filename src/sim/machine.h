@@ -44,6 +44,9 @@ struct Config {
   // (0x00 or 0xFF); -1: the family's own (0x00 on a 6845, 0xFF on the EGA).
   int crtc_reads = -1;
   Faults faults;
+  // False: a BIOS without the video tables a program reads, int 1Dh 0000:0000
+  // and no EGA save pointer.
+  bool video_tables = true;
   // The processor taken away for stall_ps at a time (a descheduled virtual
   // processor, a system-management interrupt), the stalls starting at
   // intervals drawn evenly from 0 to twice stall_every_ps with a fixed seed,
@@ -180,6 +183,7 @@ class Machine {
   uint8_t sequencer_index_ = 0;
   uint8_t sequencer_[5] = {};
   uint8_t misc_output_ = 0;
+  bool video_tables_;
   Pit pit_;
   BiosDataArea bda_;
   BiosMemory bios_memory_;

@@ -155,3 +155,16 @@ TEST(report_timing, a_signal_set_by_hand) {
     EXPECT_EQ(run.machine->sequencer_index(), 0);
   }
 }
+
+// A BIOS without the tables: the line holds what the signal gave, the
+// frame's lines and its vertical sync.
+TEST(report_timing, without_a_table_gives_what_the_signal_shows) {
+  sim::Config config = machine_config(sim::Family::cga, 3);
+  config.video_tables = false;
+  ProgramRun run = run_program(config, {"auto"});
+  EXPECT_EQ(run.status, 0) << run.output.err;
+  EXPECT_NE(run.output.out.find("Scan lines 262 non interlaced.\nTiming: -x- active, line - dots: front - sync - back -, "
+                                "frame 262 lines: front - sync 16 back -, - -.\n"),
+            std::string::npos)
+      << run.output.out;
+}
