@@ -93,11 +93,14 @@ TimingSource controller_timing(AdapterKind kind, ModeTiming* timing) {
     uint8_t sequencer_index = port_in(SEQUENCER_INDEX);
     port_out(SEQUENCER_INDEX, SEQUENCER_CLOCKING_MODE);
     bool vga = port_in(SEQUENCER_INDEX) == SEQUENCER_CLOCKING_MODE;
+    uint8_t sequencer_1 = 0;
     if (vga) {
-      uint8_t sequencer_1 = port_in(SEQUENCER_DATA);
+      sequencer_1 = port_in(SEQUENCER_DATA);
       port_out(SEQUENCER_INDEX, sequencer_index);
       for (uint8_t i = 0; i < TIMING_REGISTERS; ++i) r[i] = crtc_read(index_port, i);
-      port_out(index_port, crtc_index);
+    }
+    port_out(index_port, crtc_index);
+    if (vga) {
       decode_ega_vga(r, sequencer_1, port_in(MISC_OUTPUT_READ), true, timing);
       return TimingSource::registers;
     }

@@ -10,6 +10,10 @@ namespace {
 
 constexpr uint16_t TIMING_LINE_BYTES = 160;
 
+constexpr ModeTiming NOTHING_KNOWN = {TIMING_UNKNOWN, TIMING_UNKNOWN, TIMING_UNKNOWN, TIMING_UNKNOWN, TIMING_UNKNOWN,
+                                      TIMING_UNKNOWN, TIMING_UNKNOWN, TIMING_UNKNOWN, 0,              false,
+                                      0,              0};
+
 // b - a, or unknown where either is or the two are out of order.
 [[gnu::noinline]] uint16_t length_between(uint16_t a, uint16_t b) {
   return a == TIMING_UNKNOWN || b == TIMING_UNKNOWN || b < a ? TIMING_UNKNOWN : static_cast<uint16_t>(b - a);
@@ -93,8 +97,8 @@ bool report_timing(AdapterKind kind, const Totals& totals, double hz_line, doubl
   }
   if (source == TimingSource::none) {
     // What the signal gives alone: the lines of the frame and its sync's.
-    t = {TIMING_UNKNOWN, TIMING_UNKNOWN, TIMING_UNKNOWN, TIMING_UNKNOWN, TIMING_UNKNOWN,
-         TIMING_UNKNOWN, TIMING_UNKNOWN, TIMING_UNKNOWN, 0,              totals.interlaced, 0, 0};
+    t = NOTHING_KNOWN;
+    t.interlaced = totals.interlaced;
     if (totals.lines != 0) t.lines = totals.interlaced ? static_cast<uint16_t>(totals.lines / 2) : totals.lines;
   } else {
     // The controller's widths checked by the signal's: the vertical sync
