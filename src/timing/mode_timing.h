@@ -9,17 +9,7 @@
 #include <stdint.h>
 
 #include "timing/adapter_kind.h"
-
-// A figure the controller does not tell.
-constexpr uint16_t TIMING_UNKNOWN = 0xFFFF;
-
-struct ModeTiming {
-  uint16_t chars, active_chars, hsync_start, hsync_end;  // characters of a line, from the first active one
-  uint16_t lines, active_lines, vsync_start, vsync_end;  // lines of a field, from the first active one
-  uint8_t dots_per_char;                                 // 0: not known
-  bool interlaced;                                       // a frame is two fields of lines + 1/2
-  char hsync, vsync;                                     // '+' or '-' (the pulse's sense), 0 not known
-};
+#include "timing/timing_decode.h"
 
 // Where the figures come from: a VGA's registers, the EGA BIOS's table,
 // the 6845 video parameter table.

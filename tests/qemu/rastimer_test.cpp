@@ -309,8 +309,8 @@ TEST(rastimer_sweep, measures_the_modes_the_bios_accepts_and_ends_in_mode_3) {
   for (const auto& run : runs) {
     measured.push_back(run.front());
     // The timing line where the phases, cut short by the keys, still gave a
-    // whole number of characters per line.
-    const bool whole = run[4].find(".") == run[4].size() - 1;
+    // whole number of characters per line and of lines per frame.
+    const bool whole = run[4].find(".") == run[4].size() - 1 && run[5].find(" non interlaced.") != std::string::npos;
     ASSERT_EQ(run.size(), whole ? 8u : 7u) << run.front();
     EXPECT_EQ(run.back().rfind("Uncertainty (1 sigma): line ", 0), 0u);
     if (whole) {
