@@ -10,6 +10,7 @@
 #include "timing/object_frequency.h"
 #include "timing/pixel_geometry.h"
 #include "timing/span_timer.h"
+#include "timing/timing_line.h"
 #include "timing/vertical.h"
 
 namespace {
@@ -51,9 +52,13 @@ namespace {
   // The line and frame figures stand; with the clock's phase cut short
   // there is no geometry.
   if (measured) {
-    report_geometry(line.hz, frame.hz, object.clock.hz);
+    Totals totals = report_geometry(line.hz, frame.hz, object.clock.hz);
+    // A status bit that stops now has its message and leaves no timing
+    // line; the figures above stand.
+    report_timing(kind, totals, line.hz, object.clock.hz);
   } else if (object.clock.end != PhaseEnd::signal_lost) {
-    report_scan_lines(line.hz, frame.hz);
+    bool interlaced = false;
+    report_scan_lines(line.hz, frame.hz, &interlaced);
   }
   return object.clock;
 }

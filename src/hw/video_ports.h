@@ -16,6 +16,14 @@ constexpr uint8_t CRTC_VERTICAL_RETRACE_END = 0x11;
 // Bit 7 of Vertical Retrace End write-protects registers 0x00-0x07 on a VGA.
 constexpr uint8_t CRTC_PROTECT_0_TO_7 = 0x80;
 
+// The EGA's and VGA's sequencer, and the miscellaneous output register
+// (written at 0x3C2; only a VGA reads it, at 0x3CC). Sequencer register 1,
+// clocking mode: bit 0 8-dot characters, bit 3 the dot clock halved.
+constexpr uint16_t SEQUENCER_INDEX = 0x3C4;
+constexpr uint16_t SEQUENCER_DATA = 0x3C5;
+constexpr uint8_t SEQUENCER_CLOCKING_MODE = 0x01;
+constexpr uint16_t MISC_OUTPUT_READ = 0x3CC;
+
 // Status ports. Colour: bit 0 display disabled (horizontal or vertical
 // blanking), bit 3 vertical retrace. Monochrome: bit 0 horizontal retrace,
 // bit 7 vertical retrace on Hercules-class cards, low during retrace.

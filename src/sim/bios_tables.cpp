@@ -37,12 +37,10 @@ void put_ega_entry(std::vector<uint8_t>* bytes, unsigned index, const BiosMode& 
   (*bytes)[at + 1] = 24;
   (*bytes)[at + 2] = char_height(entry);
   put_word(bytes, at + 3, 0x1000);
-  // Sequencer register 1: bit 3 halves the dot clock, bit 0 set for 8-dot characters.
-  (*bytes)[at + 5] = static_cast<uint8_t>((s.halved ? 0x08 : 0x00) | (s.dots_per_char == 8 ? 0x01 : 0x00));
+  (*bytes)[at + 5] = sequencer_clocking_mode(s);
   (*bytes)[at + 6] = 0x03;
   (*bytes)[at + 8] = 0x02;
-  // Miscellaneous output: bits 2-3 choose the crystal, 00 14.318 MHz and 01 16.257 MHz.
-  (*bytes)[at + 9] = s.dot_hz == 16'257'000 ? 0xA7 : 0x23;
+  (*bytes)[at + 9] = misc_output(s);
   const CrtcValues values = bios_crtc_values(entry);
   for (unsigned r = 0; r <= 0x18; ++r) (*bytes)[at + 10 + r] = values.value[r];
 }
@@ -70,8 +68,12 @@ std::vector<uint8_t> ega_parms() {
 
 }  // namespace
 
-BiosMemory::BiosMemory(Family family) {
+BiosMemory::BiosMemory(Family family, bool tables) {
   std::vector<uint8_t> vectors(0x400);
+  if (!tables) {
+    regions_.push_back({0, vectors});
+    return;
+  }
   put_word(&vectors, VECTOR_1D, VIDEO_PARMS_OFFSET);
   put_word(&vectors, VECTOR_1D + 2, VIDEO_PARMS_SEGMENT);
   regions_.push_back({0, vectors});

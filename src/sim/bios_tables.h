@@ -35,7 +35,8 @@ constexpr unsigned VIDEO_PARMS_SET_SIZE = 16;
 
 class BiosMemory {
  public:
-  explicit BiosMemory(Family family);
+  // Without tables: the interrupt vectors all 0, nothing else.
+  BiosMemory(Family family, bool tables);
   // 0xFF where no memory or table is modelled.
   uint8_t byte(uint32_t address) const;
 

@@ -22,6 +22,7 @@ constexpr uint8_t CRTC_OVERFLOW = 0x07;
 constexpr uint8_t CRTC_VERTICAL_RETRACE_START = 0x10;
 constexpr uint8_t CRTC_VERTICAL_RETRACE_END = 0x11;
 constexpr uint8_t CRTC_VERTICAL_DISPLAY_END = 0x12;
+constexpr uint8_t CRTC_MODE_CONTROL = 0x17;
 constexpr unsigned CRTC_MAX_REGISTERS = 32;
 // The light pen latch (6845 R16-R17, EGA 0x10-0x11): 0 from power-on, as
 // no light pen strobe is modelled.

@@ -18,12 +18,14 @@ namespace {
 // retrace registers written there; the others are write-only and read what
 // the bus holds, 0xFF with nothing driving it. R0 + 2. VGA: 0x00-0x18, all
 // readable, and the index port; 0x00-0x07 locked by bit 7 of 0x11; R0 + 5.
+// Only the VGA's sequencer and miscellaneous output read back; the EGA's
+// are write-only, and the 6845 cards have neither.
 constexpr FamilyTraits TRAITS[] = {
-    /* mda */ {"mda", 0x07, 18, CrtcReads::mc6845, 0x00, false, true, CharRule::crtc6845},
-    /* hercules */ {"hercules", 0x07, 18, CrtcReads::mc6845, 0x00, false, true, CharRule::crtc6845},
-    /* cga */ {"cga", 0x03, 18, CrtcReads::mc6845, 0x00, false, true, CharRule::crtc6845},
-    /* ega */ {"ega", 0x03, 25, CrtcReads::ega, 0xFF, false, false, CharRule::ega},
-    /* vga */ {"vga", 0x03, 25, CrtcReads::all, 0xFF, true, false, CharRule::vga},
+    /* mda */ {"mda", 0x07, 18, CrtcReads::mc6845, 0x00, false, true, CharRule::crtc6845, false},
+    /* hercules */ {"hercules", 0x07, 18, CrtcReads::mc6845, 0x00, false, true, CharRule::crtc6845, false},
+    /* cga */ {"cga", 0x03, 18, CrtcReads::mc6845, 0x00, false, true, CharRule::crtc6845, false},
+    /* ega */ {"ega", 0x03, 25, CrtcReads::ega, 0xFF, false, false, CharRule::ega, false},
+    /* vga */ {"vga", 0x03, 25, CrtcReads::all, 0xFF, true, false, CharRule::vga, true},
 };
 
 static_assert(std::size(TRAITS) == std::size(ALL_FAMILIES), "one row of traits per family");

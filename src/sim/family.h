@@ -33,6 +33,7 @@ struct FamilyTraits {
   bool protect_lock;        // bit 7 of register 0x11 locks registers 0x00-0x07
   bool light_pen_read_only; // writes to 0x10-0x11 go nowhere (the 6845's R16-R17)
   CharRule rule;            // character clocks per line from register 0x00
+  bool sequencer_reads;     // the sequencer (0x3C4/0x3C5) and misc output (read at 0x3CC) read back
 };
 
 const FamilyTraits& traits(Family family);

@@ -1,6 +1,7 @@
 #include "sim/machine.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "sim/bios_modes.h"
 #include "sim/hex.h"
@@ -35,8 +36,9 @@ Machine::Machine(const Config& config)
       status_faults_(config.faults.line_bit_stuck.ever() || config.faults.frame_bit_stuck.ever() ||
                      config.faults.status_toggle.ever()),
       crtc_(config.family, config.crtc_reads),
+      video_tables_(config.video_tables),
       pit_(config.faults.pit_stopped.first_start_ps()),
-      bios_memory_(config.family),
+      bios_memory_(config.family, config.video_tables),
       keyboard_(config.keys),
       r0_delay_ps_(config.r0_delay_ps),
       dos_host_(config.dos_host),
@@ -105,6 +107,10 @@ uint8_t Machine::in_other(uint16_t port) {
     value = crtc_.read_index();
   } else if (crtc_.is_data(port)) {
     value = crtc_.read_data();
+  } else if (traits(family_).sequencer_reads) {
+    if (port == SEQUENCER_INDEX) value = sequencer_index_;
+    if (port == SEQUENCER_DATA) value = sequencer_register(sequencer_index_);
+    if (port == MISC_OUTPUT_READ) value = misc_output_;
   }
   now_ps_ += io_ps_;
   return value;
@@ -152,6 +158,10 @@ void Machine::out(uint16_t port, uint8_t value) {
     crtc_.write_index(value);
   } else if (crtc_.is_data(port)) {
     write_crtc_data(value);
+  } else if (port == SEQUENCER_INDEX) {
+    sequencer_index_ = value;
+  } else if (port == SEQUENCER_DATA || port == MISC_OUTPUT_WRITE) {
+    throw Fault("write to port " + hex(port, 4) + ": the program only reads the sequencer and misc output");
   }
   now_ps_ += io_ps_;
 }
@@ -196,15 +206,20 @@ void Machine::load_signal(const Signal& signal) {
 void Machine::apply_mode(uint8_t mode, const std::string& custom_signal) {
   const BiosMode& entry = *find_bios_mode(family_, mode);
   const Signal signal = custom_signal.empty() ? entry.signal : parse_signal(custom_signal, entry.signal);
-  CrtcValues registers = bios_crtc_values(entry);
-  registers.value[CRTC_HORIZONTAL_TOTAL] = signal.r0;
+  // A signal of its own is what a program would program by hand: the
+  // registers give it; the BIOS's tables still hold the mode's own values.
+  CrtcValues registers = crtc_values(signal, family_, mode);
+  const uint8_t sequencer[5] = {0x03, sequencer_clocking_mode(signal), 0x03, 0x00, 0x02};
+  std::copy(std::begin(sequencer), std::end(sequencer), std::begin(sequencer_));
+  sequencer_index_ = 0;
+  misc_output_ = misc_output(signal);
   const uint16_t index_port = crtc_port_for(signal);
   crtc_.program(registers, index_port);
   mode_ = mode;
   bda_.put_byte(BDA_VIDEO_MODE, mode);
   bda_.put_word(BDA_COLUMNS, entry.columns);
   bda_.put_word(BDA_CRTC_BASE, index_port);
-  put_ega_data(family_, entry, &bda_);
+  if (video_tables_) put_ega_data(family_, entry, &bda_);
   load_signal(signal);
 }
 

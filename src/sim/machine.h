@@ -24,6 +24,7 @@
 #include "sim/keyboard.h"
 #include "sim/pit.h"
 #include "sim/raster.h"
+#include "sim/signal_timing.h"
 #include "sim/status_cache.h"
 #include "sim/wide.h"
 
@@ -43,6 +44,9 @@ struct Config {
   // (0x00 or 0xFF); -1: the family's own (0x00 on a 6845, 0xFF on the EGA).
   int crtc_reads = -1;
   Faults faults;
+  // False: a BIOS without the video tables a program reads, int 1Dh 0000:0000
+  // and no EGA save pointer.
+  bool video_tables = true;
   // The processor taken away for stall_ps at a time (a descheduled virtual
   // processor, a system-management interrupt), the stalls starting at
   // intervals drawn evenly from 0 to twice stall_every_ps with a fixed seed,
@@ -116,6 +120,9 @@ class Machine {
   // there at the last mode set (for a custom signal, its register 0x00).
   uint8_t crtc_register(uint8_t index) const { return crtc_.stored(index); }
   uint8_t bios_crtc_register(uint8_t index) const { return crtc_.as_programmed(index); }
+  uint8_t sequencer_register(uint8_t index) const { return index < 5 ? sequencer_[index] : 0xFF; }
+  uint8_t sequencer_index() const { return sequencer_index_; }
+  uint8_t misc_output_register() const { return misc_output_; }
   // Every write to the CRTC data port since power-on, taken or not.
   const std::vector<CrtcWrite>& crtc_writes() const { return crtc_writes_; }
   // CLI instructions since power-on: one per span timed, and one each for
@@ -171,6 +178,12 @@ class Machine {
   uint8_t mode_ = 0;
   Raster raster_;
   Crtc crtc_;
+  // The sequencer's five registers and its index, and the miscellaneous
+  // output, as the mode set programmed them.
+  uint8_t sequencer_index_ = 0;
+  uint8_t sequencer_[5] = {};
+  uint8_t misc_output_ = 0;
+  bool video_tables_;
   Pit pit_;
   BiosDataArea bda_;
   BiosMemory bios_memory_;
@@ -204,6 +217,7 @@ struct Profile {
   unsigned chars;
   unsigned lines;
   double line_hz, frame_hz, char_hz;
+  SignalTiming timing;  // as the BIOS programs the mode
 };
 const std::vector<Profile>& profiles();
 

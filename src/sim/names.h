@@ -36,6 +36,13 @@ constexpr uint8_t STATUS_LINE_BIT = 0x01;
 constexpr uint8_t STATUS_COLOUR_FRAME_BIT = 0x08;
 constexpr uint8_t STATUS_MONO_FRAME_BIT = 0x80;
 
+// The EGA's and VGA's sequencer (index, data) and miscellaneous output
+// (written at 0x3C2, read at 0x3CC on a VGA).
+constexpr uint16_t SEQUENCER_INDEX = 0x3C4;
+constexpr uint16_t SEQUENCER_DATA = 0x3C5;
+constexpr uint16_t MISC_OUTPUT_WRITE = 0x3C2;
+constexpr uint16_t MISC_OUTPUT_READ = 0x3CC;
+
 // BIOS data area, segment 0x40.
 constexpr uint16_t BDA_VIDEO_MODE = 0x49;  // byte: the current video mode
 constexpr uint16_t BDA_COLUMNS = 0x4A;     // word: text columns

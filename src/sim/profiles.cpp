@@ -12,7 +12,7 @@ const std::vector<Profile>& profiles() {
       const Signal& s = entry.signal;
       const double line = line_hz(s);
       list.push_back({entry.family, entry.mode, s.halved ? s.dot_hz / 2 : s.dot_hz, s.dots_per_char, s.r0,
-                      chars_per_line(s), s.lines, line, line / lines_per_field(s), char_hz(s)});
+                      chars_per_line(s), s.lines, line, line / lines_per_field(s), char_hz(s), signal_timing(s)});
     }
     return list;
   }();

@@ -47,6 +47,8 @@ struct Signal {
   uint8_t frame_mask;        // the status bit that shows vertical retrace; 0: none changes
   bool line_high;            // bit 0 reads 1 inside its window
   bool frame_high;           // the frame bit reads 1 during vertical retrace
+  bool hsync_negative;       // the sync pulses on the monitor's connector are low-going
+  bool vsync_negative;
 };
 
 unsigned chars_per_line(CharRule rule, uint8_t r0);

@@ -22,6 +22,7 @@ void print_profiles() {
   for (const sim::Profile& p : sim::profiles()) {
     std::printf("%-9s %02Xh   %-12.4f  %-10.5f  %-13.1f  %5u  %5u\n", sim::family_name(p.family), p.mode,
                 p.line_hz, p.frame_hz, p.char_hz, p.chars, p.lines);
+    std::printf("                %s", sim::timing_line(p.timing).c_str());
   }
 }
 

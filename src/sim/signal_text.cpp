@@ -133,6 +133,9 @@ Signal parse_signal(std::string_view text, const Signal& base) {
     } else if (key == "frame") {
       if (value != "high" && value != "low" && value != "none") refuse(item, "expected high, low or none");
       given.frame = value;
+    } else if (key == "hsync" || key == "vsync") {
+      if (value != "+" && value != "-") refuse(item, "expected + or -");
+      (key == "hsync" ? signal.hsync_negative : signal.vsync_negative) = value == "-";
     } else {
       refuse(item, "unknown item");
     }

@@ -18,6 +18,7 @@
 //   linebit=blank|hretrace   what bit 0 follows
 //   line=high|low     bit 0 reads 1 inside (high) or outside (low) its window
 //   frame=high|low|none      the frame bit during vertical retrace; none: it never changes
+//   hsync=+|-, vsync=+|-     the sync polarities on the connector
 //
 // Items are separated by commas. What is not given comes from the mode the
 // machine starts in; windows not given are scaled with the line or field

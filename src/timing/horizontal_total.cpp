@@ -45,12 +45,6 @@ constexpr uint8_t MISC_CLOCK_16_257 = 0x04;
 constexpr uint8_t EGA_ENTRY_350_LINE_TEXT = 0x13;
 constexpr uint8_t CGA_CHAR_HEIGHT = 8;
 
-uint16_t memory_word(uint16_t segment, uint16_t offset) {
-  uint8_t low = memory_byte(segment, offset);
-  uint8_t high = memory_byte(segment, static_cast<uint16_t>(offset + 1));
-  return static_cast<uint16_t>(high << 8 | low);
-}
-
 // The EGA's entry for a mode, or false for a mode it has none for.
 bool ega_entry(uint8_t mode, uint8_t* entry) {
   if (mode <= 0x03) {
@@ -68,16 +62,37 @@ bool ega_entry(uint8_t mode, uint8_t* entry) {
   return false;
 }
 
+}  // namespace
+
+bool ega_table_entry(uint16_t* segment, uint16_t* offset) {
+  uint16_t save_offset = bda_word(BDA_SAVE_POINTER);
+  uint16_t save_segment = bda_word(BDA_SAVE_POINTER + 2);
+  if (save_segment == 0 && save_offset == 0) return false;
+  uint16_t table_offset = memory_word(save_segment, save_offset);
+  *segment = memory_word(save_segment, static_cast<uint16_t>(save_offset + 2));
+  uint8_t entry = 0;
+  if ((*segment == 0 && table_offset == 0) || !ega_entry(bda_byte(BDA_VIDEO_MODE) & 0x7F, &entry)) return false;
+  *offset = static_cast<uint16_t>(table_offset + entry * EGA_ENTRY_SIZE);
+  return true;
+}
+
+bool video_parms_set(uint16_t* segment, uint16_t* offset) {
+  uint16_t table_offset = memory_word(0, VECTOR_1D_OFFSET);
+  *segment = memory_word(0, VECTOR_1D_OFFSET + 2);
+  uint8_t mode = bda_byte(BDA_VIDEO_MODE) & 0x7F;
+  if ((*segment == 0 && table_offset == 0) || mode > 0x07) return false;
+  uint8_t set = mode <= 0x01 ? 0 : mode <= 0x03 ? 1 : mode <= 0x06 ? 2 : 3;
+  *offset = static_cast<uint16_t>(table_offset + set * VIDEO_PARMS_SET_SIZE);
+  return true;
+}
+
+namespace {
+
 // The EGA counts R0 + 2 characters a line; the clock is the crystal that
 // bits 2-3 of the miscellaneous output choose (00 14.318 MHz, 01 16.257 MHz,
 // else a card's own), halved by bit 3 of sequencer register 1, in characters
 // of 8 dots (its bit 0 set) or 9.
-bool ega_table(uint16_t segment, uint16_t offset, double hz_line, uint8_t* value, bool* fits) {
-  uint16_t table_offset = memory_word(segment, offset);
-  uint16_t table_segment = memory_word(segment, static_cast<uint16_t>(offset + 2));
-  uint8_t entry = 0;
-  if ((table_segment == 0 && table_offset == 0) || !ega_entry(bda_byte(BDA_VIDEO_MODE) & 0x7F, &entry)) return false;
-  uint16_t at = static_cast<uint16_t>(table_offset + entry * EGA_ENTRY_SIZE);
+void ega_table(uint16_t table_segment, uint16_t at, double hz_line, uint8_t* value, bool* fits) {
   uint8_t sequencer_1 = memory_byte(table_segment, static_cast<uint16_t>(at + EGA_ENTRY_SEQUENCER_1));
   uint8_t misc_output = memory_byte(table_segment, static_cast<uint16_t>(at + EGA_ENTRY_MISC_OUTPUT));
   *value = memory_byte(table_segment, static_cast<uint16_t>(at + EGA_ENTRY_HORIZONTAL_TOTAL));
@@ -85,30 +100,30 @@ bool ega_table(uint16_t segment, uint16_t offset, double hz_line, uint8_t* value
   uint8_t clock_select = misc_output & MISC_CLOCK_SELECT;
   *fits = (clock_select == MISC_CLOCK_14_318 && table_value_fits(*value, 2, CGA_CRYSTAL_HZ, divisor, hz_line)) ||
           (clock_select == MISC_CLOCK_16_257 && table_value_fits(*value, 2, MDA_CRYSTAL_HZ, divisor, hz_line));
-  return true;
 }
 
 // A 6845 counts R0 + 1 characters a line. The CGA counts 8-dot characters
 // at 14.318 MHz in 80 columns and at half that in 40 columns and in its
 // graphics modes; the MDA 9-dot characters at 16.257 MHz, a Hercules card
 // in text mode at 16.000 MHz.
-bool video_parameter_table(double hz_line, uint8_t* value, bool* fits) {
-  uint16_t offset = memory_word(0, VECTOR_1D_OFFSET);
-  uint16_t segment = memory_word(0, VECTOR_1D_OFFSET + 2);
+void video_parameter_table(uint16_t segment, uint16_t at, double hz_line, uint8_t* value, bool* fits) {
+  *value = memory_byte(segment, at);
   uint8_t mode = bda_byte(BDA_VIDEO_MODE) & 0x7F;
-  if ((segment == 0 && offset == 0) || mode > 0x07) return false;
-  uint8_t set = mode <= 0x01 ? 0 : mode <= 0x03 ? 1 : mode <= 0x06 ? 2 : 3;
-  *value = memory_byte(segment, static_cast<uint16_t>(offset + set * VIDEO_PARMS_SET_SIZE));
-  if (set == 3) {
+  if (mode == 0x07) {
     *fits = table_value_fits(*value, 1, MDA_CRYSTAL_HZ, 9, hz_line) ||
             table_value_fits(*value, 1, HERCULES_CRYSTAL_HZ, 9, hz_line);
   } else {
-    *fits = table_value_fits(*value, 1, CGA_CRYSTAL_HZ, set == 1 ? 8 : 16, hz_line);
+    *fits = table_value_fits(*value, 1, CGA_CRYSTAL_HZ, mode == 0x02 || mode == 0x03 ? 8 : 16, hz_line);
   }
-  return true;
 }
 
 }  // namespace
+
+uint16_t memory_word(uint16_t segment, uint16_t offset) {
+  uint8_t low = memory_byte(segment, offset);
+  uint8_t high = memory_byte(segment, static_cast<uint16_t>(offset + 1));
+  return static_cast<uint16_t>(high << 8 | low);
+}
 
 bool controller_reads_back(uint16_t index_port) {
   port_out(index_port, CRTC_VERTICAL_RETRACE_END);
@@ -133,10 +148,16 @@ bool table_value_fits(uint8_t value, uint8_t chars_over_value, uint32_t crystal_
 }
 
 bool bios_horizontal_total(double hz_line, uint8_t* value, bool* fits) {
-  uint16_t save_offset = bda_word(BDA_SAVE_POINTER);
-  uint16_t save_segment = bda_word(BDA_SAVE_POINTER + 2);
-  if (save_segment != 0 || save_offset != 0) return ega_table(save_segment, save_offset, hz_line, value, fits);
-  return video_parameter_table(hz_line, value, fits);
+  uint16_t segment = 0;
+  uint16_t offset = 0;
+  if (ega_table_entry(&segment, &offset)) {
+    ega_table(segment, offset, hz_line, value, fits);
+    return true;
+  }
+  if (bda_word(BDA_SAVE_POINTER) != 0 || bda_word(BDA_SAVE_POINTER + 2) != 0) return false;
+  if (!video_parms_set(&segment, &offset)) return false;
+  video_parameter_table(segment, offset, hz_line, value, fits);
+  return true;
 }
 
 void read_crtc_registers(AdapterKind kind, double hz_line, ObjectFrequency* object) {

@@ -54,6 +54,18 @@ bool table_value_fits(uint8_t value, uint8_t chars_over_value, uint32_t crystal_
 // whether it fits the measured line rate.
 bool bios_horizontal_total(double hz_line, uint8_t* value, bool* fits);
 
+// The little-endian word of memory at segment:offset.
+uint16_t memory_word(uint16_t segment, uint16_t offset);
+
+// Where the BIOS's own values for the current mode lie. The EGA BIOS's
+// parameter table, through the save pointer at 0040:00A8: the mode's 64-byte
+// entry (sequencer register 1 at 5, miscellaneous output at 9, CRTC
+// registers 0x00-0x18 from 10). The 6845 video parameter table of interrupt
+// vector 1Dh: the mode's set of 16 registers R0-R15. False where there is no
+// such table or it has no entry for the mode.
+bool ega_table_entry(uint16_t* segment, uint16_t* offset);
+bool video_parms_set(uint16_t* segment, uint16_t* offset);
+
 // Reads registers 0x11 and 0x00 and decides what the phase starts from:
 // object->ht_found and ht (the read when believed; else the BIOS table's
 // value when it fits, else HT_LONG_END), ht_read_back (the read was

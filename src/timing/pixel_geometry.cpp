@@ -59,36 +59,45 @@ void report_pixel_frequencies(double hz_object) {
   }
 }
 
-void report_objects_per_line(double hz_line, double hz_object) {
+uint16_t report_objects_per_line(double hz_line, double hz_object) {
   double objects = ext_quotient(hz_object, hz_line);
   int16_t whole = 0;
   int16_t whole_of_twice = 0;
   if (near_whole(objects, OBJECTS_WHOLE, &whole)) {
     print_stdout("Objects per line %u.\n", static_cast<uint16_t>(whole));
-  } else if (near_whole(twice(objects), OBJECTS_HALF, &whole_of_twice)) {
+    return static_cast<uint16_t>(whole);
+  }
+  if (near_whole(twice(objects), OBJECTS_HALF, &whole_of_twice)) {
     // 0xAB is the one-half sign of code page 437: the whole number, then a half.
     print_stdout("Objects per line %u\xAB.\n", low16_toward_zero(ext_from_double(objects)));
   } else {
     print_stdout("Objects per line %8.2f.\n", objects);
   }
+  return 0;
 }
 
-void report_scan_lines(double hz_line, double hz_frame) {
+uint16_t report_scan_lines(double hz_line, double hz_frame, bool* interlaced) {
   double lines = ext_quotient(hz_line, hz_frame);
   int16_t whole = 0;
   int16_t whole_of_twice = 0;
   if (near_whole(lines, SCAN_LINES_WHOLE, &whole)) {
     print_stdout("Scan lines %u non interlaced.\n", static_cast<uint16_t>(whole));
-  } else if (near_whole(twice(lines), SCAN_LINES_HALF, &whole_of_twice)) {
-    print_stdout("Scan lines %u interlaced.\n", static_cast<uint16_t>(whole_of_twice));
-  } else {
-    print_stdout("Scan lines %u.\n", static_cast<uint16_t>(whole));
+    *interlaced = false;
+    return static_cast<uint16_t>(whole);
   }
+  if (near_whole(twice(lines), SCAN_LINES_HALF, &whole_of_twice)) {
+    print_stdout("Scan lines %u interlaced.\n", static_cast<uint16_t>(whole_of_twice));
+    *interlaced = true;
+    return static_cast<uint16_t>(whole_of_twice);
+  }
+  print_stdout("Scan lines %u.\n", static_cast<uint16_t>(whole));
+  return 0;
 }
 
-void report_geometry(double hz_line, double hz_frame, double hz_object) {
-  report_objects_per_line(hz_line, hz_object);
-  report_scan_lines(hz_line, hz_frame);
+Totals report_geometry(double hz_line, double hz_frame, double hz_object) {
+  Totals totals = {report_objects_per_line(hz_line, hz_object), 0, false};
+  totals.lines = report_scan_lines(hz_line, hz_frame, &totals.interlaced);
+  return totals;
 }
 
 namespace {

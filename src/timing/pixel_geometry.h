@@ -20,10 +20,20 @@ int16_t rounded16(Extended value);
 // chooses a pixel count.
 void report_pixel_frequencies(double hz_object);
 
-void report_objects_per_line(double hz_line, double hz_object);
-void report_scan_lines(double hz_line, double hz_frame);
+// The totals the geometry lines tell: characters per line (0 where the
+// line is not a whole number of them), lines per frame (0 where neither a
+// whole nor an interlaced frame), and whether the frame is interlaced.
+struct Totals {
+  uint16_t chars;
+  uint16_t lines;
+  bool interlaced;
+};
+
+// Each returns the total its line tells, 0 where it tells none.
+uint16_t report_objects_per_line(double hz_line, double hz_object);
+uint16_t report_scan_lines(double hz_line, double hz_frame, bool* interlaced);
 // Objects per line, then scan lines.
-void report_geometry(double hz_line, double hz_frame, double hz_object);
+Totals report_geometry(double hz_line, double hz_frame, double hz_object);
 
 // "Uncertainty (1 sigma): line 0.4 ppm, frame 1.2 ppm, object 9.1 ppm.",
 // with "-" for a phase that gave no figure.

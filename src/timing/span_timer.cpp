@@ -1,6 +1,7 @@
 #include "timing/span_timer.h"
 
 #include "hw/pc_hw.h"
+#include "hw/pit.h"
 #include "runtime/console.h"
 #include "runtime/extended.h"
 #include "timing/edge_samples.h"
@@ -66,6 +67,60 @@ bool frame_ticks_coarse(AdapterKind kind, uint32_t* ticks) {
   if (!wait_falling(port, frame) || !wait_falling(port, frame)) return signal_lost(kind, frame);
   *ticks = wait_ticks_taken();
   interrupts_on();
+  return true;
+}
+
+namespace {
+
+// Reads lost on a line bit that stopped changing: some 0.4 s of an ISA bus's
+// reads, far more than the lines asked for take on any card.
+constexpr uint32_t LINE_BIT_READS_MOST = 0x80000;
+
+uint16_t pit_reading() {
+  port_out(PIT_COMMAND, PIT_CH0_LATCH);
+  uint8_t low = port_in(PIT_CHANNEL0);
+  return static_cast<uint16_t>(port_in(PIT_CHANNEL0) << 8 | low);
+}
+
+// The edge that starts vertical retrace (end = false) or ends it: bit 3
+// rises on a colour card, bit 7 falls on a Hercules card.
+bool retrace_edge(AdapterKind kind, bool end) {
+  uint16_t port = status_port(kind);
+  uint8_t frame = frame_bit(kind);
+  return (kind == AdapterKind::colour) != end ? wait_rising(port, frame) : wait_falling(port, frame);
+}
+
+}  // namespace
+
+bool retrace_pulse(AdapterKind kind, uint16_t* ticks) {
+  interrupts_off();
+  // The same path from each edge to its latch.
+  if (!retrace_edge(kind, false)) return signal_lost(kind, frame_bit(kind));
+  uint16_t start = pit_reading();
+  if (!retrace_edge(kind, true)) return signal_lost(kind, frame_bit(kind));
+  *ticks = static_cast<uint16_t>(start - pit_reading());
+  interrupts_on();
+  return true;
+}
+
+bool line_bit_reads(AdapterKind kind, uint16_t lines, uint32_t* reads, uint32_t* high) {
+  interrupts_off();
+  uint16_t port = status_port(kind);
+  if (!retrace_edge(kind, true) || !wait_falling(port, STATUS_LINE_BIT)) return signal_lost(kind, STATUS_LINE_BIT);
+  uint32_t count = 0;
+  uint32_t set = 0;
+  uint8_t last = 0;
+  while (lines != 0) {
+    uint8_t bit = port_in(port) & STATUS_LINE_BIT;
+    ++count;
+    set += bit;
+    if (last > bit) --lines;  // a falling edge: one more whole line
+    last = bit;
+    if (count == LINE_BIT_READS_MOST) return signal_lost(kind, STATUS_LINE_BIT);
+  }
+  interrupts_on();
+  *reads = count;
+  *high = set;
   return true;
 }
 

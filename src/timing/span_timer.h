@@ -70,6 +70,17 @@ bool frame_span(AdapterKind kind, uint16_t frames, uint16_t* ticks);
 // a frame span's reading wrapped.
 bool frame_ticks_coarse(AdapterKind kind, uint32_t* ticks);
 
+// The ticks of one vertical retrace pulse, from the frame bit's edge that
+// starts it to the one that ends it.
+bool retrace_pulse(AdapterKind kind, uint16_t* ticks);
+
+// Lines read back to back over `lines` whole lines from the top of the
+// active area (the line bit's first falling edge after vertical retrace):
+// *reads status reads, *high of them with the line bit set. Each read takes
+// the same time, whatever the bit, so that the reads fall at moments the
+// raster does not choose.
+bool line_bit_reads(AdapterKind kind, uint16_t lines, uint32_t* reads, uint32_t* high);
+
 // The ticks of POLL_PASSES_TIMED passes of an edge wait on the kind's status
 // port, timed with interrupts masked.
 uint16_t poll_pass_ticks(AdapterKind kind);

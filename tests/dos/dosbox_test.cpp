@@ -73,6 +73,9 @@ struct MachineCase {
   // DOSBox acts on a new Horizontal Total only on its CGA-class machines;
   // elsewhere the object phase finds no effect and the run ends with 2.
   bool object_measured;
+  // The timing line from the mode's BIOS table (int 1Dh) and the card's
+  // facts, after a measured character clock; none without one.
+  const char* timing;
 };
 
 std::ostream& operator<<(std::ostream& out, const MachineCase& c) { return out << c.machine; }
@@ -115,8 +118,8 @@ TEST_P(auto_run, writes_exactly_the_result_lines_with_dosbox_rates) {
   EXPECT_TRUE(kit::has_only_dos_line_ends(result.output_file)) << result.output_file;
   EXPECT_TRUE(kit::has_only_dos_line_ends(result.standard_error)) << result.standard_error;
   std::vector<std::string> lines = result_lines(result.standard_output);
-  size_t expected_lines = c.object_measured ? 6 : 4;
-  ASSERT_EQ(lines.size(), expected_lines) << result.standard_output;
+  size_t expected_lines = c.object_measured ? 7 : 4;
+  ASSERT_EQ(lines.size(), expected_lines) << result.standard_output << result.standard_error;
   kit::Uncertainty uncertainty = kit::uncertainty_of(result.standard_output);
   ASSERT_TRUE(uncertainty.found) << lines.back();
   EXPECT_LE(uncertainty.line_ppm, 1000.0);
@@ -124,6 +127,10 @@ TEST_P(auto_run, writes_exactly_the_result_lines_with_dosbox_rates) {
   EXPECT_EQ(std::isnan(uncertainty.object_ppm), !c.object_measured) << lines.back();
   std::printf("| %s | %X | %s |\n", c.machine, c.mode, lines.back().c_str());
   lines.pop_back();
+  if (c.object_measured) {
+    EXPECT_EQ(lines.back(), c.timing);
+    lines.pop_back();
+  }
   auto khz_line = formatted_value(lines[0], "Horizontal frequency: ", " kHz");
   auto hz_frame = formatted_value(lines[1], "Vertikal   frequency: ", "  Hz");
   ASSERT_TRUE(khz_line) << lines[0];
@@ -158,13 +165,18 @@ INSTANTIATE_TEST_SUITE_P(
     machines, auto_run,
     ::testing::Values(
         // 14.31818 MHz / 8 dots; 114 characters (R0 + 1), 262 lines.
-        MachineCase{"cga", 3, 14318180.0 / 8, 114, 262, true},
+        MachineCase{"cga", 3, 14318180.0 / 8, 114, 262, true,
+                    "Timing: 640x200 active, line 912 dots: front 80 sync 80 back 112, frame 262 lines: front 24 sync "
+                    "16 back 22, +hsync +vsync."},
         // 16 MHz / 8 dots (not the card's 9); 98 characters, 370 lines.
-        MachineCase{"hercules", 7, 16000000.0 / 8, 98, 370, true},
+        // The line counts the card's 9 dots.
+        MachineCase{"hercules", 7, 16000000.0 / 8, 98, 370, true,
+                    "Timing: 720x350 active, line 882 dots: front 18 sync 135 back 9, frame 370 lines: front 0 sync 16 "
+                    "back 4, +hsync -vsync."},
         // 14.318 MHz, the clock select left alone, / 8; 93 (R0 + 2), 366 lines.
-        MachineCase{"ega", 3, 14318180.0 / 8, 93, 366, false},
+        MachineCase{"ega", 3, 14318180.0 / 8, 93, 366, false, nullptr},
         // 28.322 MHz / 9 dots; 100 characters (R0 + 5), 449 lines.
-        MachineCase{"vgaonly", 3, 28322000.0 / 9, 100, 449, false}),
+        MachineCase{"vgaonly", 3, 28322000.0 / 9, 100, 449, false, nullptr}),
     [](const ::testing::TestParamInfo<MachineCase>& param) {
       return std::string(param.param.machine);
     });

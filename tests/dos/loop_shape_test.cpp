@@ -20,8 +20,9 @@ namespace {
 // restore and the host check took the program from 16.2 KB to 18.4 KB; the
 // spans' agreement, the uncertainties, the waits bounded in time, the
 // register reads judged against the BIOS's tables and the break handler to
-// 27.5 KB.
-constexpr uintmax_t COM_SIZE_GOAL = 28 * 1024;
+// 27.5 KB; the whole timing of the mode (the controller's registers and
+// tables, the sync widths timed on the signal, the timing line) to 32.7 KB.
+constexpr uintmax_t COM_SIZE_GOAL = 33 * 1024;
 struct Image {
   std::vector<Symbol> symbols;
   Code code;

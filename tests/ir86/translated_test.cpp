@@ -78,6 +78,9 @@ TEST(translated_program, calls_to_and_from_nasm_keep_the_conventions) { expect_h
 // to its place, overlapping memmoves, a word store into a 32-bit load.
 TEST(translated_program, shapes_once_translated_wrongly_print_the_hosts_bytes) { expect_hosts_bytes("miscompiles"); }
 
+// The register values of a VGA, an EGA and a 6845 turned into the timing line.
+TEST(translated_program, timing_lines_from_register_values_print_the_hosts_bytes) { expect_hosts_bytes("timing_cases"); }
+
 // The hand-written IR cases of each opcode and predicate at each width, both
 // operands variable or a constant on either side (case_table/): each line
 // the translated program prints must be what the IR means, computed on the

@@ -103,8 +103,9 @@ TEST(run_command_line, without_arguments_keys_end_each_phase) {
   ProgramRun run = run_program(config, {});
   EXPECT_EQ(run.status, 0);
   std::vector<std::string> out = lines_of(run.output.out);
-  ASSERT_EQ(out.size(), 7u) << run.output.out;
-  EXPECT_EQ(out[6].rfind("Uncertainty (1 sigma): line ", 0), 0u);
+  ASSERT_EQ(out.size(), 8u) << run.output.out;
+  EXPECT_EQ(out[6].rfind("Timing: 640x480 active", 0), 0u);
+  EXPECT_EQ(out[7].rfind("Uncertainty (1 sigma): line ", 0), 0u);
   EXPECT_EQ(out[0].rfind("Horizontal frequency: ", 0), 0u);
   EXPECT_EQ(out[1].rfind("Vertikal   frequency: ", 0), 0u);
   EXPECT_EQ(out[2].rfind("Object     frequency: ", 0), 0u);

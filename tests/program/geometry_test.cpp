@@ -17,7 +17,8 @@ std::string objects_line(double ratio) {
 }
 
 std::string scan_lines_line(double ratio) {
-  return capture_output([&] { report_scan_lines(ratio, 1.0); }).out;
+  bool interlaced = false;
+  return capture_output([&] { report_scan_lines(ratio, 1.0, &interlaced); }).out;
 }
 
 }  // namespace

@@ -75,6 +75,8 @@ TEST(measure_mode, each_phase_ends_at_its_own_limit_without_a_key) {
   // Every span masks interrupts once: 65535 line spans, the frame spans,
   // 65535 object iterations; the spans after the last estimate are timed
   // too. Before them, the poll's pass and one frame are timed the same way.
+  // This frame of 200 lines is not the BIOS table's 262: no sync widths are
+  // timed after them.
   EXPECT_EQ(run.machine->interrupt_masks(), 65535u + static_cast<unsigned>(spans) + 65535u + 2u);
   for (const char* prefix : {"Horizontal", "Vertikal", "Object     frequency"}) {
     expect_result_repeats_last_progress(run.output, prefix);

@@ -32,13 +32,15 @@ TEST(measure_mode, auto_run_counts_and_order_on_vga_mode_3) {
   ProgramRun run = run_program(machine_config(sim::Family::vga, 3), {"auto"});
   EXPECT_EQ(run.status, 0);
   std::vector<std::string> out = lines_of(run.output.out);
-  ASSERT_EQ(out.size(), 6u) << run.output.out;
-  EXPECT_EQ(out[5].rfind("Uncertainty (1 sigma): line ", 0), 0u);
+  ASSERT_EQ(out.size(), 7u) << run.output.out;
+  EXPECT_EQ(out[6].rfind("Uncertainty (1 sigma): line ", 0), 0u);
   EXPECT_EQ(out[0].rfind("Horizontal frequency:  31.46", 0), 0u) << out[0];
   EXPECT_EQ(out[1].rfind("Vertikal   frequency:  70.08", 0), 0u) << out[1];
   EXPECT_EQ(out[2].rfind("Object     frequency:   3.14", 0), 0u) << out[2];
   EXPECT_EQ(out[3], "Objects per line 100.\n");
   EXPECT_EQ(out[4], "Scan lines 449 non interlaced.\n");
+  EXPECT_EQ(out[5], "Timing: 720x400 active, line 900 dots: front 45 sync 108 back 27, frame 449 lines: front 12 "
+                    "sync 2 back 35, -hsync +vsync.\n");
 
   // 1024 line spans shown every 16; 20 frame spans of 271 frames; the object
   // clock every 16 iterations from the 32nd to the 4096th.

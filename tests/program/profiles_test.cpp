@@ -35,11 +35,13 @@ void expect_true_values(const std::string& out, const sim::Profile& profile) {
                std::to_string(profile.mode) + "\n" + out);
   EXPECT_LT(relative_error(value_of(out, "Horizontal frequency"), profile.line_hz), 2e-5);
   EXPECT_LT(relative_error(value_of(out, "Vertikal   frequency"), profile.frame_hz), 2e-5);
-  EXPECT_LT(relative_error(value_of(out, "Object     frequency"), profile.char_hz), 2e-4);
+  EXPECT_LT(relative_error(value_of(out, "Object     frequency"), profile.char_hz), 1e-4);
   EXPECT_NE(out.find("Objects per line " + std::to_string(profile.chars) + ".\n"),
             std::string::npos);
   EXPECT_NE(out.find("Scan lines " + std::to_string(profile.lines) + " non interlaced.\n"),
             std::string::npos);
+  // The whole timing as the BIOS programs the mode, after the geometry.
+  EXPECT_NE(out.find(" non interlaced.\n" + sim::timing_line(profile.timing)), std::string::npos);
 }
 
 const sim::Profile* find_profile(sim::Family family, int mode) {

@@ -56,10 +56,12 @@ double value_of(const std::string& line, const std::string& prefix) {
   return value.value_or(0);
 }
 
-// One run's result lines in auto mode: the three frequencies and the geometry.
+// One run's result lines in auto mode: the three frequencies, the geometry
+// and the whole timing.
 void expect_results(const std::vector<std::string>& lines, const VgaMode& mode) {
-  ASSERT_EQ(lines.size(), 6u);
-  EXPECT_EQ(lines[5].rfind("Uncertainty (1 sigma): line ", 0), 0u) << lines[5];
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_EQ(lines[6].rfind("Uncertainty (1 sigma): line ", 0), 0u) << lines[6];
+  EXPECT_EQ(lines[5], vga_timing_line(mode.registers));
   const VgaRegisters& r = mode.registers;
   const double line_hz = value_of(lines[0], "Horizontal frequency:") * 1e3;
   const double frame_hz = value_of(lines[1], "Vertikal   frequency:");
@@ -164,7 +166,17 @@ TEST_P(rastimer_auto, measures_line_frame_and_character_clock_and_leaves_registe
                                     .timeout_seconds = RUN_TIMEOUT_SECONDS},
                                    "auto-" + mode_number);
   ASSERT_EQ(output.status, 0) << output.err;
-  EXPECT_EQ(output.err.find("RASTIMER: "), std::string::npos) << "plain DOS: no message";
+  // Plain DOS: no message but the width check's. QEMU's precise model holds
+  // bit 3 longer than its vertical retrace registers say (14 lines in mode
+  // 12h against 2), and the run says so after each timing line.
+  const std::string notice = "RASTIMER: vertical retrace ";
+  std::size_t notices = 0;
+  for (std::size_t at = output.err.find("RASTIMER: "); at != std::string::npos;
+       at = output.err.find("RASTIMER: ", at + 1), ++notices) {
+    EXPECT_EQ(output.err.compare(at, notice.size(), notice), 0) << output.err.substr(at, 120);
+    EXPECT_NE(output.err.find("not what the controller's registers give.\r\n", at), std::string::npos);
+  }
+  EXPECT_LE(notices, static_cast<std::size_t>(c.runs));
   const auto runs = blocks_of(output.out, "Horizontal frequency:");
   ASSERT_EQ(runs.size(), static_cast<std::size_t>(c.runs)) << output.out;
   for (const auto& run : runs) expect_results(run, c.mode);
@@ -208,8 +220,9 @@ TEST(rastimer_keys, end_their_phase_only_and_choose_pixel_frequencies_after_the_
       << "the object phase keys no longer land while the longer line is set";
 
   const std::vector<std::string> lines = lines_of(output.out);
-  ASSERT_EQ(lines.size(), 8u) << output.out;
-  EXPECT_EQ(lines[7].rfind("Uncertainty (1 sigma): line ", 0), 0u) << lines[7];
+  ASSERT_EQ(lines.size(), 9u) << output.out;
+  EXPECT_EQ(lines[8].rfind("Uncertainty (1 sigma): line ", 0), 0u) << lines[8];
+  EXPECT_EQ(lines[7], vga_timing_line(MODE_03.registers));
   EXPECT_EQ(lines[0].rfind("Horizontal frequency:", 0), 0u);
   EXPECT_EQ(lines[1].rfind("Vertikal   frequency:", 0), 0u);
   const double object_mhz = value_of(lines[2], "Object     frequency:");
@@ -295,8 +308,14 @@ TEST(rastimer_sweep, measures_the_modes_the_bios_accepts_and_ends_in_mode_3) {
   std::vector<std::string> measured;
   for (const auto& run : runs) {
     measured.push_back(run.front());
-    ASSERT_EQ(run.size(), 7u) << run.front();
-    EXPECT_EQ(run[6].rfind("Uncertainty (1 sigma): line ", 0), 0u);
+    // The timing line where the phases, cut short by the keys, still gave a
+    // whole number of characters per line and of lines per frame.
+    const bool whole = run[4].find(".") == run[4].size() - 1 && run[5].find(" non interlaced.") != std::string::npos;
+    ASSERT_EQ(run.size(), whole ? 8u : 7u) << run.front();
+    EXPECT_EQ(run.back().rfind("Uncertainty (1 sigma): line ", 0), 0u);
+    if (whole) {
+      EXPECT_EQ(run[6].rfind("Timing: ", 0), 0u);
+    }
     EXPECT_EQ(run[1].rfind("Horizontal frequency:", 0), 0u);
     EXPECT_EQ(run[4].rfind("Objects per line", 0), 0u);
     EXPECT_EQ(run[5].rfind("Scan lines", 0), 0u);

@@ -84,9 +84,13 @@ TEST(rastimer_sim, help_and_list_describe_the_machine) {
             std::string::npos)
       << list.out;
   EXPECT_NE(list.out.find("hercules  07h   18140.5896    49.02862"), std::string::npos);
+  // Each mode's whole timing under its row.
+  EXPECT_NE(list.out.find("100    449\n                Timing: 720x400 active, line 900 dots: front 45 sync 108 back 27, "
+                          "frame 449 lines: front 12 sync 2 back 35, -hsync +vsync.\n"),
+            std::string::npos);
   size_t lines = 0;
   for (char c : list.out) lines += c == '\n';
-  EXPECT_EQ(lines, 1u + 34u);  // a heading and every BIOS mode
+  EXPECT_EQ(lines, 1u + 2 * 34u);  // a heading and every BIOS mode
 }
 
 TEST(rastimer_sim, passes_the_program_its_arguments_and_its_exit_status) {
