@@ -34,7 +34,7 @@ namespace {
 // The object phase, the pixel keys, the registers put back and the
 // geometry, once the line and frame rates are had.
 [[gnu::noinline]] Measured measure_clock(AdapterKind kind, bool auto_stop, const Measured& line, const Measured& frame,
-                                         const Extended& pass_ticks) {
+                                         const Extended& pass_ticks, bool* signal_held) {
   ObjectFrequency object = measure_object_frequency(kind, auto_stop, line.hz, pass_ticks);
   bool measured = object.clock.end == PhaseEnd::measured;
   uint8_t ht_restore = horizontal_total_to_restore(object, line.hz);
@@ -54,8 +54,8 @@ namespace {
   if (measured) {
     Totals totals = report_geometry(line.hz, frame.hz, object.clock.hz);
     // A status bit that stops now has its message and leaves no timing
-    // line; the figures above stand.
-    report_timing(kind, totals, line.hz, object.clock.hz);
+    // line; the figures above stand, but the run did not end well.
+    *signal_held = report_timing(kind, totals, line.hz, object.clock.hz);
   } else if (object.clock.end != PhaseEnd::signal_lost) {
     bool interlaced = false;
     report_scan_lines(line.hz, frame.hz, &interlaced);
@@ -90,7 +90,10 @@ bool measure_mode(bool auto_stop) {
   Measured frame = measure_vertical(kind, auto_stop, have_line ? line.hz : 0, pass256, pass_ticks);
   flush_keys();
   Measured clock = {0, PhaseEnd::no_value, 0};
-  if (have_line && frame.end == PhaseEnd::measured) clock = measure_clock(kind, auto_stop, line, frame, pass_ticks);
+  bool signal_held = true;
+  if (have_line && frame.end == PhaseEnd::measured) {
+    clock = measure_clock(kind, auto_stop, line, frame, pass_ticks, &signal_held);
+  }
   if (have_line || frame.end == PhaseEnd::measured) report_uncertainty(line, frame, clock);
-  return clock.end == PhaseEnd::measured;
+  return clock.end == PhaseEnd::measured && signal_held;
 }

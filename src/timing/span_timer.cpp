@@ -106,7 +106,10 @@ bool retrace_pulse(AdapterKind kind, uint16_t* ticks) {
 bool line_bit_reads(AdapterKind kind, uint16_t lines, uint32_t* reads, uint32_t* high) {
   interrupts_off();
   uint16_t port = status_port(kind);
-  if (!retrace_edge(kind, true) || !wait_falling(port, STATUS_LINE_BIT)) return signal_lost(kind, STATUS_LINE_BIT);
+  // The message names the bit that stopped: the frame bit the reads start
+  // from, or the line bit they count.
+  if (!retrace_edge(kind, true)) return signal_lost(kind, frame_bit(kind));
+  if (!wait_falling(port, STATUS_LINE_BIT)) return signal_lost(kind, STATUS_LINE_BIT);
   uint32_t count = 0;
   uint32_t set = 0;
   uint8_t last = 0;

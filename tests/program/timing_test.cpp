@@ -168,3 +168,20 @@ TEST(report_timing, without_a_table_gives_what_the_signal_shows) {
             std::string::npos)
       << run.output.out;
 }
+
+// The frame bit stops while the sync widths are timed, after every figure
+// was printed: the figures stand, no timing line follows, and the run ends
+// with status 2, not as if it had gone well.
+TEST(report_timing, a_frame_bit_that_stops_during_the_widths_fails_the_run) {
+  sim::Config config = machine_config(sim::Family::vga, 3);
+  ProgramRun clean = run_program(config, {"auto"});
+  ASSERT_EQ(clean.status, 0) << clean.output.err;
+  // The widths take 32 frames at the end of the run: stop the bit in them.
+  const uint64_t end_ps = clean.machine->now_ps();
+  config.faults = sim::only(&sim::Faults::frame_bit_stuck, sim::FaultWindow(end_ps - 100'000'000'000ULL, sim::NEVER));
+  ProgramRun run = run_program(config, {"auto"});
+  EXPECT_EQ(run.status, 2) << run.output.err;
+  EXPECT_NE(run.output.out.find("Scan lines 449 non interlaced.\n"), std::string::npos) << run.output.out;
+  EXPECT_EQ(run.output.out.find("Timing:"), std::string::npos) << run.output.out;
+  EXPECT_NE(run.output.err.find("RASTIMER: status port 3DAh bit 3"), std::string::npos) << run.output.err;
+}
