@@ -71,7 +71,10 @@ Signal vga(uint32_t dot_hz, bool halved, uint8_t dots, uint8_t r0, uint16_t line
            uint16_t displayed_lines, Window vretrace) {
   const bool wide = r0 == 0x5F;
   const uint16_t displayed = wide ? 80 : 40;
-  const Window hretrace = wide ? Window{85, 97} : TO_END(43);
+  // The BIOS starts the 80-column text modes' horizontal retrace a character
+  // later (55h, ending at 1 of the 5-bit count) than its 8-dot graphics modes
+  // (54h, ending at 0); 40-column modes retrace from 2Bh to the line's end.
+  const Window hretrace = wide ? (dots == 9 ? Window{85, 97} : Window{84, 96}) : TO_END(43);
   return with_sync(colour(dot_hz, halved, dots, r0, displayed, hretrace, lines, displayed_lines, vretrace),
                    displayed_lines != 350, displayed_lines != 400);
 }
