@@ -99,14 +99,15 @@ TEST(rastimer_com, auto_in_mode_3_measures_as_qemu_times_it_with_8086_instructio
   const RunOutput output = run_com(run, "rastimer-com-auto-03");
   ASSERT_EQ(output.status, 0) << output.err;
   const std::vector<std::string> lines = lines_of(output.out);
-  ASSERT_EQ(lines.size(), 6u) << output.out;
-  EXPECT_EQ(lines[5].rfind("Uncertainty (1 sigma): line ", 0), 0u) << lines[5];
+  ASSERT_EQ(lines.size(), 7u) << output.out;
+  EXPECT_EQ(lines[6].rfind("Uncertainty (1 sigma): line ", 0), 0u) << lines[6];
   const VgaRegisters& r = MODE_03.registers;
   EXPECT_NEAR(value_of(lines[0], "Horizontal frequency:") * 1e3 / qemu_line_rate(r), 1.0, RELATIVE_TOLERANCE);
   EXPECT_NEAR(value_of(lines[1], "Vertikal   frequency:") / qemu_frame_rate(r), 1.0, RELATIVE_TOLERANCE);
   EXPECT_NEAR(value_of(lines[2], "Object     frequency:") * 1e6 / qemu_object_rate(r), 1.0, RELATIVE_TOLERANCE);
   EXPECT_EQ(lines[3], "Objects per line " + std::to_string(qemu_objects_per_line(r)) + ".");
   EXPECT_EQ(lines[4], "Scan lines " + std::to_string(qemu_lines_per_frame(r)) + " non interlaced.");
+  EXPECT_EQ(lines[5], vga_timing_line(r));
   expect_8086_instructions_only("rastimer-com-auto-03");
 }
 
