@@ -65,22 +65,30 @@ std::vector<unsigned char> read_bytes(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-bool prepare_disk(const std::string& from, const std::string& to, const std::string& command_line) {
+bool prepare_disk(const std::string& from, const std::string& to, const std::string& config) {
   std::filesystem::create_directories(std::filesystem::path(to).parent_path());
   std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
-  const std::string config = to + ".cfg";
-  std::ofstream(config, std::ios::binary) << command_line << "\r\n";
-  const std::string command = "mcopy -o -i " + quoted(to) + " " + quoted(config) + " ::RASTIMER.CFG";
+  const std::string file = to + ".cfg";
+  std::ofstream(file, std::ios::binary) << config << "\r\n";
+  const std::string command = "mcopy -o -i " + quoted(to) + " " + quoted(file) + " ::RASTIMER.CFG";
   return std::system(command.c_str()) == 0;
 }
 
-std::optional<std::string> results_of(const std::string& image) {
-  const std::string copy = image + ".results";
+namespace {
+
+std::optional<std::string> file_of(const std::string& image, const std::string& name) {
+  const std::string copy = image + "." + name;
   std::filesystem::remove(copy);
-  const std::string command = "mcopy -n -i " + quoted(image) + " ::RESULTS.TXT " + quoted(copy);
+  const std::string command = "mcopy -n -i " + quoted(image) + " ::" + name + " " + quoted(copy);
   if (std::system(command.c_str()) != 0) return std::nullopt;
   return kit::read_file(copy);
 }
+
+}  // namespace
+
+std::optional<std::string> results_of(const std::string& image) { return file_of(image, "RESULTS.TXT"); }
+
+std::optional<std::string> config_of(const std::string& image) { return file_of(image, "RASTIMER.CFG"); }
 
 long results_length(const std::vector<unsigned char>& image) {
   if (image.size() < SECTOR_BYTES) return -1;

@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
-// A copy of the image at `from` as `to`, with RASTIMER.CFG holding the one
-// line `command_line` (CR LF ended, as a DOS editor writes it); false when
-// mtools failed.
-bool prepare_disk(const std::string& from, const std::string& to, const std::string& command_line);
+// A copy of the image at `from` as `to`, with RASTIMER.CFG holding the
+// text `config` and a CR LF after it, as a DOS editor ends a file; false
+// when mtools failed.
+bool prepare_disk(const std::string& from, const std::string& to, const std::string& config);
+
+// RASTIMER.CFG as `mcopy -i` reads it from `image`.
+std::optional<std::string> config_of(const std::string& image);
 
 // RESULTS.TXT as `mcopy -i` reads it, or nothing when mtools failed.
 std::optional<std::string> results_of(const std::string& image);

@@ -127,12 +127,34 @@ TEST(floppy_qemu, the_high_density_image_runs_a_sweep_and_shows_its_results_afte
 
 TEST(floppy_qemu, a_write_protected_disk_is_said_and_left_as_it_was_with_the_results_on_screen) {
   // QEMU's mode 7 has no vertical retrace bit at 3BAh: the run ends at once,
-  // with status 2, after its "Videomode 07".
-  const std::string disk = prepared(RASTIMER_IMG, "write-protected", "7 8");
+  // with status 2, after its "Videomode 07". The command line follows a
+  // comment, and another comes after it.
+  const std::string disk =
+      prepared(RASTIMER_IMG, "write-protected", "; modes 7 only\r\n7 8\r\n; 0 14 all of them");
   const BootOutput output = boot_in_qemu({.image = disk, .write_protected = true}, run_dir("write-protected"));
   ASSERT_TRUE(output.ended) << screen_text(output);
   EXPECT_EQ(output.com1, "Videomode 07\r\n");
   expect_on_screen(output, {"Videomode 07", "RESULTS.TXT not written: the disk is write-protected"}, 2);
   EXPECT_EQ(screen_row(output, "Standard output saved"), "");
   EXPECT_EQ(read_bytes(disk), read_bytes(disk + ".before"));
+}
+
+TEST(floppy_image, asks_for_a_sweep_and_says_how_to_change_that_in_dos_text) {
+  for (const char* image : {RASTIMER_IMG, RAST144_IMG}) {
+    const std::optional<std::string> config = config_of(image);
+    ASSERT_TRUE(config.has_value()) << image;
+    ASSERT_EQ(config->rfind("0 14\r\n", 0), 0u) << *config;
+    expect_dos_text(*config);
+    EXPECT_NE(config->find("\r\n;   mcopy -o -i RASTIMER.IMG RASTIMER.CFG ::RASTIMER.CFG\r\n"),
+              std::string::npos);
+    // After the command line, comments only, each within 79 columns.
+    std::size_t lines = 0;
+    for (std::size_t at = config->find("\r\n") + 2; at < config->size(); ++lines) {
+      const std::size_t end = config->find("\r\n", at);
+      EXPECT_EQ((*config)[at], ';') << "not a comment: " << config->substr(at, end - at);
+      EXPECT_LT(end - at, 80u);
+      at = end + 2;
+    }
+    EXPECT_GT(lines, 5u);
+  }
 }

@@ -13,7 +13,11 @@ org 0x7C00
 
 DOS_SEGMENT       equ 0x0070        ; RASTDOS.SYS at linear 0x00700, below us
 DOS_BYTES_MAX     equ 0x7C00 - 0x0700 - 0x200   ; and below our stack
-DIRECTORY_BUFFER  equ 0x0500        ; one sector of the root directory
+DIRECTORY_BUFFER  equ 0x7E00        ; one sector of the root directory
+DISK_TABLE_VECTOR equ 0x1E * 4      ; the BIOS's diskette parameter table
+DISK_TABLE_COPY   equ 0x0500        ; ours, which stays in use after us
+DISK_TABLE_BYTES  equ 11
+DISK_TABLE_LAST_SECTOR equ 4        ; the last sector number of a track
 DIRECTORY_ENTRY   equ 32
 ENTRY_CLUSTER     equ 26
 ENTRY_SIZE        equ 28
@@ -51,6 +55,25 @@ boot:
     sti
     cld
     mov [boot_drive], dl
+
+    ; The diskette parameter table gives the controller the last sector
+    ; number of a track; the first IBM PC BIOS has 8 there, for the 8
+    ; sectors of its floppies. A copy with this floppy's count takes its
+    ; place, and a reset hands it to the controller.
+    lds si, [DISK_TABLE_VECTOR]
+    mov di, DISK_TABLE_COPY
+    mov cx, DISK_TABLE_BYTES
+    rep movsb
+    push es
+    pop ds
+    mov al, [sectors_per_track]
+    mov [DISK_TABLE_COPY + DISK_TABLE_LAST_SECTOR], al
+    cli
+    mov word [DISK_TABLE_VECTOR], DISK_TABLE_COPY
+    mov [DISK_TABLE_VECTOR + 2], ds
+    sti
+    xor ah, ah                      ; DISK_RESET
+    int BIOS_DISK
 
     ; The root directory follows the reserved sectors and the FATs.
     mov al, [fat_count]
