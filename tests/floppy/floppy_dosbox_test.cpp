@@ -1,7 +1,7 @@
 // RASTIMER.IMG booted in DOSBox as a CGA and a Hercules PC: RESULTS.TXT
 // read back with mtools holds the result lines at DOSBox's own timing (as
-// RASTIMER.COM gives them under DOSBox's DOS), and nothing else on the disk
-// changed.
+// RASTIMER.COM gives them under DOSBox's DOS), COM1 the same bytes, and
+// nothing else on the disk changed.
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -50,6 +50,7 @@ TEST_P(floppy_dosbox, boots_and_keeps_the_results_in_results_txt) {
   ASSERT_TRUE(results.has_value());
   std::cout << *results;
   expect_dos_text(*results);
+  EXPECT_EQ(boot.com1, *results);
   expect_only_results_changed(dir + "/before.img", disk, *results);
 
   const std::vector<std::vector<std::string>> runs = runs_of(*results);

@@ -135,29 +135,10 @@ break_check:
     pop ax
     ret
 
-; int 1Bh, which the BIOS calls on Ctrl+Break: noted for the next check.
-break_key_service:
-    mov byte [cs:break_seen], 1
-    iret
-
 ; The DOS's own int 23h handler: the program ends where it stands, status 0.
 default_break_service:
     xor al, al
     jmp dos_terminate
-
-dos_set_vector:
-    push bx
-    push es
-    xor bx, bx
-    mov es, bx
-    mov bl, al
-    shl bx, 1
-    shl bx, 1
-    mov [es:bx], dx
-    mov [es:bx + 2], ds
-    pop es
-    pop bx
-    iret
 
 dos_device_info:
     cmp bx, 2
@@ -168,17 +149,6 @@ dos_device_info:
 .bad:
     mov ax, ERROR_BAD_HANDLE
     jmp dos_return_error
-
-dos_version:
-    mov ax, 0x0005
-    xor bx, bx
-    xor cx, cx
-    iret
-
-dos_true_version:
-    mov bx, 0x0005
-    xor dx, dx
-    iret
 
 multiplex_service:
     iret
@@ -191,21 +161,7 @@ video_service:
 .bios:
     jmp far [cs:bios_video_vector]
 
-; Return from int 21h with the carry flag of the caller's saved flags cleared
-; or set: the frame is IP, CS, FLAGS.
-dos_return_ok:
-    push bp
-    mov bp, sp
-    and byte [bp + 6], 0xFE
-    pop bp
-    iret
-
-dos_return_error:
-    push bp
-    mov bp, sp
-    or byte [bp + 6], 0x01
-    pop bp
-    iret
+%include "dos_answers.asm"
 
 int20_terminate:
     xor al, al
