@@ -2,6 +2,7 @@
 // only disk: RASTIMER.CFG set to a run and to a sweep, RESULTS.TXT read back
 // with mtools against QEMU's own VGA timing, COM1 and the screen the same,
 // the boot code's instructions all 8086 ones, and a write-protected disk.
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -136,6 +137,18 @@ TEST(floppy_qemu, a_write_protected_disk_is_said_and_left_as_it_was_with_the_res
   EXPECT_EQ(output.com1, "Videomode 07\r\n");
   expect_on_screen(output, {"Videomode 07", "RESULTS.TXT not written: the disk is write-protected"}, 2);
   EXPECT_EQ(screen_row(output, "Standard output saved"), "");
+  EXPECT_EQ(read_bytes(disk), read_bytes(disk + ".before"));
+}
+
+TEST(floppy_qemu, without_results_txt_runs_all_the_same_with_the_results_on_the_screen) {
+  const std::string disk = prepared(RASTIMER_IMG, "no-results", "7 8");
+  ASSERT_EQ(std::system(("mdel -i '" + disk + "' ::RESULTS.TXT").c_str()), 0);
+  std::filesystem::copy_file(disk, disk + ".before", std::filesystem::copy_options::overwrite_existing);
+  const BootOutput output = boot_in_qemu({.image = disk}, run_dir("no-results"));
+  ASSERT_TRUE(output.ended) << screen_text(output);
+  EXPECT_EQ(output.com1, "Videomode 07\r\n");
+  expect_on_screen(output,
+                   {"Videomode 07", "RESULTS.TXT is not on this disk: the results are on the screen only"}, 2);
   EXPECT_EQ(read_bytes(disk), read_bytes(disk + ".before"));
 }
 

@@ -192,12 +192,20 @@ read_config:
 
 ; RESULTS.TXT's first cluster, its directory sector and entry, and the
 ; results buffer as large as its clusters (at most RESULTS_BYTES_MAX),
-; emptied.
+; emptied. Without the file the run goes on, its results on the screen and
+; COM1 only (the buffer still keeps them to be shown again).
 find_results:
     mov si, name_results
     mov word [missing_name], text_name_results
     call find_entry
-    jc .out
+    jnc .found
+    test ah, ah
+    stc
+    jnz .out
+    mov word [results_capacity], RESULTS_BYTES_MAX
+    clc                             ; results_entry_sector stays 0
+    ret
+.found:
     mov [results_cluster], dx
     mov [results_entry_sector], bx
     mov [results_entry_offset], di
@@ -321,6 +329,11 @@ program_ended:
 ; directory entry, which is read back (so that an emulator holding writes
 ; in a cache has passed them on). Says what became of them.
 save_results:
+    cmp word [results_entry_sector], 0
+    jne .present
+    mov si, text_no_results
+    jmp print_text
+.present:
     mov ax, [results_length]        ; its sectors, rounded up
     add ax, SECTOR_BYTES - 1
     rcr ax, 1                       ; the carry of the sum comes back in
@@ -414,6 +427,7 @@ text_saved:           db "Standard output saved in RESULTS.TXT (", 0
 text_saved_end:       db " bytes)", 13, 10, 0
 text_results_lost:    db "RESULTS.TXT was full: the rest is on the screen only", 13, 10, 0
 text_not_saved:       db "RESULTS.TXT not written: ", 0
+text_no_results:      db "RESULTS.TXT is not on this disk: the results are on the screen only", 13, 10, 0
 text_write_protected: db "the disk is write-protected", 13, 10, 0
 text_disk_error:      db "disk error ", 0
 text_status:          db "RASTIMER exit status ", 0
