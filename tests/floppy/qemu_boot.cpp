@@ -161,11 +161,14 @@ BootOutput boot_in_qemu(const QemuBoot& boot, const std::string& dir) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
   }
-  if (!exited) {
-    if (fd >= 0) monitor(fd, "quit");
-    for (int wait = 0; wait < 40 && waitpid(child, &status, WNOHANG) != child; ++wait) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  if (!exited && fd >= 0) {
+    monitor(fd, "quit");
+    for (int wait = 0; wait < 40 && !exited; ++wait) {
+      exited = waitpid(child, &status, WNOHANG) == child;
+      if (!exited) std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
+  }
+  if (!exited) {
     kill(-child, SIGKILL);
     waitpid(child, &status, 0);
   }
