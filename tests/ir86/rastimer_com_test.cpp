@@ -4,9 +4,6 @@
 // addresses and bytes; the program's own lie from linear 0x20100.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "in_asm_scan.h"
 #include "qemu_run.h"
 #include "qemu_vga_timing.h"
 
@@ -25,48 +23,11 @@ constexpr int RUN_TIMEOUT_SECONDS = 900;
 constexpr unsigned long PROGRAM_START = 0x20100;  // the loader's segment 0x2000, offset 0x100
 constexpr const char* KEY_X = "0x2D78";
 
-struct Scan {
-  unsigned long instructions = 0;    // in the program's range
-  std::vector<std::string> refused;  // lines with an instruction no 8086 has
-};
-
-// The bytes of each logged instruction in [PROGRAM_START, PROGRAM_START +
-// size): after the prefixes an 8086 knows (segment, LOCK, REP), no operand-
-// or address-size prefix, no 0Fh opcode, none of 60h-6Fh, C0h, C1h, C8h, C9h.
-Scan scan_in_asm(const std::string& path, unsigned long size) {
-  static const std::set<unsigned> prefixes = {0x26, 0x2E, 0x36, 0x3E, 0xF0, 0xF2, 0xF3};
-  Scan scan;
-  std::ifstream in(path);
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("0x", 0) != 0) continue;
-    size_t colon = line.find(":  ");
-    if (colon == std::string::npos) continue;
-    unsigned long address = std::stoul(line.substr(2, colon - 2), nullptr, 16);
-    if (address < PROGRAM_START || address >= PROGRAM_START + size) continue;
-    std::string bytes = line.substr(colon + 3, line.find("  ", colon + 3) - (colon + 3));
-    std::istringstream byte_text(bytes);
-    std::vector<unsigned> code;
-    for (std::string b; byte_text >> b;) code.push_back(static_cast<unsigned>(std::stoul(b, nullptr, 16)));
-    ++scan.instructions;
-    size_t at = 0;
-    while (at < code.size() && prefixes.count(code[at]) != 0) ++at;
-    if (at == code.size()) {
-      scan.refused.push_back(line);
-      continue;
-    }
-    unsigned opcode = code[at];
-    if (opcode == 0x0F || (opcode >= 0x60 && opcode <= 0x6F) || opcode == 0xC0 || opcode == 0xC1 ||
-        opcode == 0xC8 || opcode == 0xC9) {
-      scan.refused.push_back(line);
-    }
-  }
-  return scan;
-}
-
 void expect_8086_instructions_only(const std::string& run_name) {
   const unsigned long size = std::filesystem::file_size(RASTIMER_COM);
-  const Scan scan = scan_in_asm(std::string(QEMU_RUN_DIR) + "/" + run_name + "/in_asm", size);
-  EXPECT_GT(scan.instructions, 1000u);
+  const InAsmScan scan = scan_in_asm(std::string(QEMU_RUN_DIR) + "/" + run_name + "/in_asm",
+                                     {{PROGRAM_START, PROGRAM_START + size}});
+  EXPECT_GT(scan.instructions[0], 1000u);
   for (size_t i = 0; i < scan.refused.size() && i < 10; ++i) ADD_FAILURE() << scan.refused[i];
   EXPECT_TRUE(scan.refused.empty()) << scan.refused.size() << " instructions an 8086 does not have";
 }

@@ -54,11 +54,16 @@ TEST_F(unpacked_package, holds_the_program_its_text_and_its_listing_in_dos_packa
   for (const auto& entry : fs::recursive_directory_iterator(dir)) {
     if (entry.is_regular_file()) files.insert(fs::relative(entry.path(), dir).string());
   }
-  EXPECT_EQ(files, (std::set<std::string>{"BIN/RASTIMER.COM", "DOC/RASTIMER/RASTIMER.TXT",
-                                          "APPINFO/RASTIMER.LSM"}));
+  EXPECT_EQ(files, (std::set<std::string>{"BIN/RASTIMER.COM", "BIN/RASTIMER.IMG", "BIN/RAST144.IMG",
+                                          "DOC/RASTIMER/RASTIMER.TXT", "APPINFO/RASTIMER.LSM"}));
   std::string com = read_bytes(dir / "BIN/RASTIMER.COM");
   EXPECT_FALSE(com.empty());
   EXPECT_EQ(com, read_bytes(RASTIMER_COM)) << "the packaged RASTIMER.COM is not the built one";
+  // The floppies, 360 KB and 1.44 MB, as built.
+  EXPECT_EQ(read_bytes(dir / "BIN/RASTIMER.IMG"), read_bytes(RASTIMER_IMG));
+  EXPECT_EQ(read_bytes(dir / "BIN/RAST144.IMG"), read_bytes(RAST144_IMG));
+  EXPECT_EQ(fs::file_size(dir / "BIN/RASTIMER.IMG"), 368640u);
+  EXPECT_EQ(fs::file_size(dir / "BIN/RAST144.IMG"), 1474560u);
 }
 
 TEST_F(unpacked_package, the_text_is_code_page_437_with_crlf_in_79_columns) {
@@ -80,6 +85,7 @@ TEST_F(unpacked_package, the_text_is_code_page_437_with_crlf_in_79_columns) {
   EXPECT_NE(text.find("\r\n  4   DOS gave the program less memory"), std::string::npos);
   EXPECT_NE(text.find("\r\n  5   Ctrl+C or Ctrl+Break stopped it\r\n"), std::string::npos);
   EXPECT_NE(text.find("RASTIMER " PROJECT_VERSION_TEXT ":"), std::string::npos);
+  EXPECT_NE(text.find("\r\nTHE BOOT FLOPPY\r\n"), std::string::npos);
 }
 
 TEST_F(unpacked_package, the_listing_has_the_fields_package_managers_read) {

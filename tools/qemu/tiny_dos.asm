@@ -163,11 +163,6 @@ break_check:
     pop ax
     ret
 
-; int 1Bh, which the BIOS calls on Ctrl+Break: noted for the next check.
-break_key_service:
-    mov byte [cs:break_seen], 1
-    iret
-
 ; DOS's own int 23h handler: the program ends where it stands, status 0.
 default_break_service:
     mov si, text_default_break
@@ -175,19 +170,6 @@ default_break_service:
     call log_newline
     xor al, al
     jmp dos_terminate
-
-dos_set_vector:
-    push bx
-    push es
-    xor bx, bx
-    mov es, bx
-    mov bl, al
-    shl bx, 2
-    mov [es:bx], dx
-    mov [es:bx + 2], ds
-    pop es
-    pop bx
-    iret
 
 dos_device_info:
     mov dx, DEVINFO_CONSOLE
@@ -204,17 +186,6 @@ dos_device_info:
     mov ax, dx
     jmp dos_return_ok
 
-dos_version:
-    mov ax, 0x0005
-    xor bx, bx
-    xor cx, cx
-    iret
-
-dos_true_version:
-    mov bx, 0x0005
-    xor dx, dx
-    iret
-
 multiplex_service:
     cmp ax, 0x1600
     jne .done
@@ -224,21 +195,7 @@ multiplex_service:
 .done:
     iret
 
-; Return from int 21h with the carry flag of the caller's saved flags cleared
-; or set: the frame is IP, CS, FLAGS.
-dos_return_ok:
-    push bp
-    mov bp, sp
-    and byte [bp + 6], 0xFE
-    pop bp
-    iret
-
-dos_return_error:
-    push bp
-    mov bp, sp
-    or byte [bp + 6], 0x01
-    pop bp
-    iret
+%include "dos_answers.asm"
 
 dos_terminate_ok:
 int20_terminate:
