@@ -29,6 +29,7 @@ struct MachineCase {
   double character_hz;
   unsigned characters;  // per line
   unsigned lines;       // per frame
+  const char* timing;   // the timing line of DOSBox's registers and tables
 };
 
 std::ostream& operator<<(std::ostream& out, const MachineCase& c) { return out << c.machine; }
@@ -62,7 +63,7 @@ TEST_P(floppy_dosbox, boots_and_keeps_the_results_in_results_txt) {
     if (!c.modes.empty()) {
       EXPECT_EQ(run[0], c.modes[i]);
     }
-    ASSERT_EQ(run.size(), first + 6) << *results;
+    ASSERT_EQ(run.size(), first + 7) << *results;
     EXPECT_NEAR(value_after(run[first], "Horizontal frequency:") * 1e3 / line_hz, 1.0, RELATIVE_TOLERANCE);
     EXPECT_NEAR(value_after(run[first + 1], "Vertikal   frequency:") / (line_hz / c.lines), 1.0,
                 RELATIVE_TOLERANCE);
@@ -70,7 +71,8 @@ TEST_P(floppy_dosbox, boots_and_keeps_the_results_in_results_txt) {
                 OBJECT_RELATIVE_TOLERANCE);
     EXPECT_EQ(run[first + 3], "Objects per line " + std::to_string(c.characters) + ".");
     EXPECT_EQ(run[first + 4], "Scan lines " + std::to_string(c.lines) + " non interlaced.");
-    EXPECT_EQ(run[first + 5].rfind("Uncertainty (1 sigma): line ", 0), 0u) << run[first + 5];
+    EXPECT_EQ(run[first + 5], c.timing);
+    EXPECT_EQ(run[first + 6].rfind("Uncertainty (1 sigma): line ", 0), 0u) << run[first + 6];
   }
 }
 
@@ -79,7 +81,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // A sweep of the two 80-column text modes: 14.31818 MHz / 8 dots,
         // 114 characters (R0 + 1), 262 lines.
-        MachineCase{"cga", "2 4", {"Videomode 02", "Videomode 03"}, 14318180.0 / 8, 114, 262},
+        MachineCase{"cga", "2 4", {"Videomode 02", "Videomode 03"}, 14318180.0 / 8, 114, 262,
+                    "Timing: 640x200 active, line 912 dots: front 80 sync 80 back 112, frame 262 lines: front 24 sync "
+                    "16 back 22, +hsync +vsync."},
         // 16 MHz / 8 dots (not the card's 9); 98 characters, 370 lines.
-        MachineCase{"hercules", "auto", {}, 16000000.0 / 8, 98, 370}),
+        MachineCase{"hercules", "auto", {}, 16000000.0 / 8, 98, 370,
+                    "Timing: 720x350 active, line 882 dots: front 18 sync 135 back 9, frame 370 lines: front 0 sync 16 "
+                    "back 4, +hsync -vsync."}),
     [](const ::testing::TestParamInfo<MachineCase>& param) { return std::string(param.param.machine); });

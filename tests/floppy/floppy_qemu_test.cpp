@@ -41,10 +41,10 @@ std::string screen_text(const BootOutput& output) {
   return text;
 }
 
-// Six result lines from `at` on: QEMU's rates within their tolerances and
-// its geometry exactly.
+// Seven result lines from `at` on: QEMU's rates within their tolerances, its
+// geometry and its registers' timing exactly.
 void expect_results(const std::vector<std::string>& lines, std::size_t at, const VgaMode& mode) {
-  ASSERT_GE(lines.size(), at + 6);
+  ASSERT_GE(lines.size(), at + 7);
   const VgaRegisters& r = mode.registers;
   EXPECT_NEAR(value_after(lines[at], "Horizontal frequency:") * 1e3 / qemu_line_rate(r), 1.0,
               RELATIVE_TOLERANCE);
@@ -54,14 +54,30 @@ void expect_results(const std::vector<std::string>& lines, std::size_t at, const
               OBJECT_RELATIVE_TOLERANCE);
   EXPECT_EQ(lines[at + 3], "Objects per line " + std::to_string(qemu_objects_per_line(r)) + ".");
   EXPECT_EQ(lines[at + 4], "Scan lines " + std::to_string(qemu_lines_per_frame(r)) + " non interlaced.");
-  EXPECT_EQ(lines[at + 5].rfind("Uncertainty (1 sigma): line ", 0), 0u) << lines[at + 5];
+  EXPECT_EQ(lines[at + 5], vga_timing_line(r));
+  EXPECT_EQ(lines[at + 6].rfind("Uncertainty (1 sigma): line ", 0), 0u) << lines[at + 6];
+}
+
+// A line as the screen shows it: a row of 80 characters, and what is left
+// in the rows below.
+bool shown(const BootOutput& output, const std::string& line) {
+  constexpr std::size_t COLUMNS = 80;
+  for (std::size_t row = 0; row < output.screen.size(); ++row) {
+    std::size_t at = 0;
+    std::size_t next = row;
+    while (next < output.screen.size() && output.screen[next] == line.substr(at, COLUMNS) && at < line.size()) {
+      at += COLUMNS;
+      ++next;
+    }
+    if (at >= line.size() && next > row) return true;
+  }
+  return false;
 }
 
 // Each of `lines` is a row of the screen, and the end of the run is shown.
 void expect_on_screen(const BootOutput& output, const std::vector<std::string>& lines, int status) {
   for (const std::string& line : lines) {
-    EXPECT_EQ(screen_row(output, line), line) << "not on the screen: " << line << "\n"
-                                              << screen_text(output);
+    EXPECT_TRUE(shown(output, line)) << "not on the screen: " << line << "\n" << screen_text(output);
   }
   EXPECT_EQ(screen_row(output, "RASTIMER exit status "), "RASTIMER exit status " + std::to_string(status))
       << screen_text(output);
@@ -87,7 +103,7 @@ TEST(floppy_qemu, boots_into_an_auto_run_whose_results_reach_the_file_com1_and_s
   EXPECT_EQ(output.com1, *results);
   const std::vector<std::vector<std::string>> runs = runs_of(*results);
   ASSERT_EQ(runs.size(), 1u);
-  ASSERT_EQ(runs[0].size(), 6u) << *results;
+  ASSERT_EQ(runs[0].size(), 7u) << *results;
   expect_results(runs[0], 0, MODE_03);
   expect_on_screen(output, runs[0], 0);
   EXPECT_EQ(screen_row(output, "A>"), "A>RASTIMER auto");
