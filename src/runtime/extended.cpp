@@ -1,5 +1,7 @@
 #include "runtime/extended.h"
 
+#include "runtime/significand_division.h"
+
 // A finite non-zero value is worked on unpacked: value = significand *
 // 2^(exponent - 16383 - 63) with bit 63 of the significand set and an
 // exponent that may fall to 0 or below (a denormal's, normalised). Results
@@ -56,12 +58,12 @@ uint16_t leading_zeros(uint64_t value) {
   // Normal values, doubles and floats have none: the search below costs some
   // 150 instructions in 16-bit code.
   if ((value & TOP_BIT) != 0) return 0;
+  // A zero word at a time, then the top word's bits: shifts of a 64-bit
+  // value by a multiple of 16 move words, by anything else bits one by one.
   uint16_t count = 0;
-  for (uint16_t step = 32; step > 0; step = static_cast<uint16_t>(step >> 1)) {
-    if ((value >> (64 - step)) == 0) {
-      value <<= step;
-      count = static_cast<uint16_t>(count + step);
-    }
+  for (; count < 48 && (value >> 48) == 0; count = static_cast<uint16_t>(count + 16)) value <<= 16;
+  for (uint16_t top = static_cast<uint16_t>(value >> 48); (top & 0x8000) == 0 && count < 63; ++count) {
+    top = static_cast<uint16_t>(top << 1);
   }
   return count;
 }
@@ -261,7 +263,10 @@ Extended ext_from_i32(int32_t value) {
   return x;
 }
 
-Extended ext_from_u64(uint64_t value) {
+// One copy, called by the narrower conversions: inlined into them, its
+// result's no-alias scope comes along as an intrinsic the 8086 translator
+// does not read.
+[[gnu::noinline]] Extended ext_from_u64(uint64_t value) {
   if (value == 0) return zero(false);
   Unpacked u = normalised(value, INTEGER_EXPONENT);
   return packed(false, u.significand, u.exponent);
@@ -309,31 +314,9 @@ Extended ext_div(const Extended& a, const Extended& b) {
   Unpacked x = unpack(a);
   Unpacked y = unpack(b);
   int32_t exponent = x.exponent - y.exponent + EXT_EXPONENT_BIAS;
-  // The first quotient bit is worth 1 when the dividend's significand is at
-  // least the divisor's, else 1/2; it is 1 either way.
-  uint64_t remainder = x.significand;
-  bool doubled = remainder < y.significand;
-  if (doubled) {
-    --exponent;
-    remainder <<= 1;  // loses bit 64, which the subtraction takes back
-  }
-  remainder -= y.significand;
-  // Long division, one bit a step: 63 more quotient bits and the rounding
-  // bit. The remainder stays below the divisor; doubled, it needs a 65th bit.
-  uint64_t quotient = 1;
-  bool half = false;
-  for (uint16_t step = 1; step < 65; ++step) {
-    bool carry = (remainder & TOP_BIT) != 0;
-    remainder <<= 1;
-    bool bit = carry || remainder >= y.significand;
-    if (bit) remainder -= y.significand;
-    if (step < 64) {
-      quotient = (quotient << 1) | (bit ? 1u : 0u);
-    } else {
-      half = bit;
-    }
-  }
-  uint64_t below = (half ? TOP_BIT : 0) | (remainder != 0 ? 1u : 0u);
+  uint64_t quotient = 0;
+  uint64_t below = 0;
+  if (divide_significands(x.significand, y.significand, quotient, below)) --exponent;
   return round_pack(negative, quotient, below, exponent);
 }
 
