@@ -18,6 +18,10 @@ constexpr uint8_t DECIMAL_LIMBS = 78;           // 312 digits > 2^1024
 constexpr uint8_t FRACTION_LIMBS = 68;          // 1088 bits >= 1074, 16 a limb
 constexpr int16_t FRACTION_BITS = FRACTION_LIMBS * 16;
 
+// A fraction's first digits are kept from the pass that finds the rounding;
+// a longer precision computes them again.
+constexpr uint8_t KEPT_DIGITS = 20;
+
 constexpr uint16_t DOUBLE_EXPONENT_MAX = 0x7FF;  // infinity and NaN
 constexpr int16_t DOUBLE_EXPONENT_BIAS = 1075;   // 1023 plus the 52 stored bits
 constexpr uint64_t DOUBLE_HIDDEN_BIT = uint64_t(1) << 52;
@@ -134,16 +138,17 @@ void put_decimal(Output& o, const Decimal& d, uint32_t digits) {
 
 // The fraction below 1 of m * 2^e (m < 2^53), as a fixed-point number with
 // its binary point above the top limb. Returns the lowest limb that holds a
-// bit of it: the limbs below stay 0 through every multiplication, which only
+// bit of it, and zeroes that limb and those above: the limbs below are never
+// read, as they would stay 0 through every multiplication, which only
 // carries upwards, so that a double's 53 bits take at most five limbs' work
 // of the 68 instead of all of them. m goes in a 16-bit word at a time, each
 // moved up into two limbs; what lands at or above the point is the integer
 // part's.
 uint8_t fraction_from_binary(uint16_t* f, uint64_t m, int16_t e) {
-  for (uint8_t i = 0; i < FRACTION_LIMBS; ++i) f[i] = 0;
   int16_t lowest = static_cast<int16_t>(FRACTION_BITS + e);
   if (lowest >= FRACTION_BITS) return FRACTION_LIMBS;
   uint8_t low = static_cast<uint8_t>(lowest / 16);
+  for (uint8_t i = low; i < FRACTION_LIMBS; ++i) f[i] = 0;
   uint8_t shift = static_cast<uint8_t>(lowest % 16);
   for (uint8_t i = low; m != 0 && i < FRACTION_LIMBS; ++i, m >>= 16) {
     uint32_t moved = uint32_t{static_cast<uint16_t>(m)} << shift;
@@ -199,8 +204,10 @@ void format_double(Output& o, const Field& field, double value) {
   const uint8_t low = fraction_from_binary(f, m, e);
   uint32_t rounded_from = 0;         // the digit that rounding up increments, counted from 1
   uint32_t last_digit = whole.limb[0];  // the units, when no decimal is written
+  char kept[KEPT_DIGITS];
   for (uint32_t i = 1; i <= precision; ++i) {
     last_digit = fraction_times(f, low, 10);
+    if (i <= KEPT_DIGITS) kept[i - 1] = static_cast<char>(last_digit);
     if (last_digit != 9) rounded_from = i;
   }
   // Round half to even: more than one half rounds up, exactly one half only
@@ -218,9 +225,10 @@ void format_double(Output& o, const Field& field, double value) {
   if (point) put(o, '.');
 
   // Second pass: the same digits, now with the rounding applied.
-  fraction_from_binary(f, m, e);
+  bool again = precision > KEPT_DIGITS;
+  if (again) fraction_from_binary(f, m, e);
   for (uint32_t i = 1; i <= precision; ++i) {
-    uint32_t digit = fraction_times(f, low, 10);
+    uint32_t digit = again ? fraction_times(f, low, 10) : static_cast<uint32_t>(kept[i - 1]);
     if (round_up && i >= rounded_from) digit = i == rounded_from ? digit + 1 : 0;
     put(o, static_cast<char>('0' + digit));
   }

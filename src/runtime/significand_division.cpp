@@ -38,7 +38,18 @@ bool divide_significands(uint64_t x, uint64_t y, uint64_t& quotient, uint64_t& b
   for (uint8_t i = 0; i < SIGNIFICAND_DIGITS; ++i) u[zeros + i] = digit_of(x, i);
 
   uint16_t q[QUOTIENT_DIGITS];
-  for (uint8_t j = QUOTIENT_DIGITS; j-- > 0;) {
+  if (n == 1) {
+    // A one-digit divisor (a power of ten, a short integer): each digit's
+    // division is exact, with nothing to guess or take back.
+    uint32_t rest = 0;
+    for (uint8_t j = QUOTIENT_DIGITS; j-- > 0;) {
+      uint32_t top = (rest << 16) | u[j];
+      q[j] = static_cast<uint16_t>(top / v[0]);
+      rest = top - uint32_t{q[j]} * v[0];
+    }
+    u[0] = static_cast<uint16_t>(rest);
+  }
+  for (uint8_t j = QUOTIENT_DIGITS; n > 1 && j-- > 0;) {
     // The remainder u[j .. j + n] is below the divisor, so its top digit is
     // at most v[n - 1] and the guess at most two above 0xFFFF.
     uint32_t top = (uint32_t{u[j + n]} << 16) | u[j + n - 1];
