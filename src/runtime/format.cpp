@@ -173,6 +173,13 @@ uint8_t fraction_from_binary(uint16_t* f, uint64_t m, int16_t e) {
   return carry;
 }
 
+// Digit i (counted from 1) of the first pass: kept where it fits; rounding
+// up starts at the last digit that is not a 9.
+void note_digit(char* kept, uint32_t& rounded_from, uint32_t i, uint32_t digit) {
+  if (i <= KEPT_DIGITS) kept[i - 1] = static_cast<char>(digit);
+  if (digit != 9) rounded_from = i;
+}
+
 void format_double(Output& o, const Field& field, double value) {
   uint64_t bits = __builtin_bit_cast(uint64_t, value);
   uint16_t biased = static_cast<uint16_t>((bits >> 52) & DOUBLE_EXPONENT_MAX);
@@ -205,10 +212,17 @@ void format_double(Output& o, const Field& field, double value) {
   uint32_t rounded_from = 0;         // the digit that rounding up increments, counted from 1
   uint32_t last_digit = whole.limb[0];  // the units, when no decimal is written
   char kept[KEPT_DIGITS];
+  // Two digits a multiplication where two are left: a pass over the limbs
+  // costs the same for 100 as for 10.
   for (uint32_t i = 1; i <= precision; ++i) {
-    last_digit = fraction_times(f, low, 10);
-    if (i <= KEPT_DIGITS) kept[i - 1] = static_cast<char>(last_digit);
-    if (last_digit != 9) rounded_from = i;
+    bool pair = i < precision;
+    uint32_t digits = fraction_times(f, low, pair ? 100 : 10);
+    if (pair) {
+      note_digit(kept, rounded_from, i, digits / 10);
+      ++i;
+    }
+    last_digit = pair ? digits % 10 : digits;
+    note_digit(kept, rounded_from, i, last_digit);
   }
   // Round half to even: more than one half rounds up, exactly one half only
   // when the last digit kept is odd.

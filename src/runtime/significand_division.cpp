@@ -7,17 +7,29 @@
 // a 32-bit by 16-bit division, DIV on an 8086; the divisor's trailing zero
 // digits are dropped, so that a divisor of 32 significant bits (a tick count)
 // costs two digits a step and one of 16 (1000) one. The quotient is
-// floor(x * 2^80 / y): 80 or 81 bits, the 65 the rounding needs and the rest
-// folded into the sticky bit with the remainder.
+// floor(x * 2^64 / y), 64 or 65 bits: where it has 64 (x < y) the rounding's
+// next bit is whether twice the remainder reaches the divisor.
 
 namespace {
 
 constexpr uint8_t SIGNIFICAND_DIGITS = 4;
-constexpr uint8_t QUOTIENT_DIGITS = 6;  // x * 2^80 / y < 2^81
+constexpr uint8_t QUOTIENT_DIGITS = 5;  // x * 2^64 / y < 2^65
 constexpr uint32_t DIGIT_BASE = 0x10000;
 
 uint16_t digit_of(uint64_t value, uint8_t index) {
   return static_cast<uint16_t>(value >> (16u * index));
+}
+
+// Whether twice the n-digit r is above the n-digit v, from the top digit
+// down; r's top bit is bit 16 * n of the double.
+bool twice_exceeds(const uint16_t* r, const uint16_t* v, uint8_t n) {
+  if ((r[n - 1] & 0x8000) != 0) return true;
+  for (uint8_t i = n; i-- > 0;) {
+    uint16_t twice = static_cast<uint16_t>(r[i] << 1);
+    if (i > 0) twice = static_cast<uint16_t>(twice | (r[i - 1] >> 15));
+    if (twice != v[i]) return twice > v[i];
+  }
+  return false;
 }
 
 }  // namespace
@@ -31,7 +43,7 @@ bool divide_significands(uint64_t x, uint64_t y, uint64_t& quotient, uint64_t& b
   uint8_t n = static_cast<uint8_t>(SIGNIFICAND_DIGITS - dropped);
   for (uint8_t i = 0; i < n; ++i) v[i] = digit_of(y, static_cast<uint8_t>(i + dropped));
 
-  // The dividend x * 2^(80 - 16 * dropped), with a zero digit on top.
+  // The dividend x * 2^(64 - 16 * dropped), with a zero digit on top.
   constexpr uint8_t MOST_DIGITS = SIGNIFICAND_DIGITS + QUOTIENT_DIGITS;
   uint16_t u[MOST_DIGITS] = {};
   uint8_t zeros = static_cast<uint8_t>(QUOTIENT_DIGITS - 1 - dropped);
@@ -87,21 +99,24 @@ bool divide_significands(uint64_t x, uint64_t y, uint64_t& quotient, uint64_t& b
     q[j] = static_cast<uint16_t>(guess);
   }
 
+  // The remainder, n digits in u[0 .. n - 1].
   uint16_t sticky = 0;
   for (uint8_t i = 0; i < n; ++i) sticky |= u[i];
-  // x >= y puts the quotient's top bit at 80: one bit lower it is at 79,
-  // where x < y puts it.
-  bool half_first = q[QUOTIENT_DIGITS - 1] == 0;
-  if (!half_first) {
-    // The bit shifted out is 0 unless the remainder is not: an exact
-    // quotient keeps the factor 2^80 of the dividend's, which y cannot hold.
+  uint16_t half = 0;
+  bool halved = q[QUOTIENT_DIGITS - 1] == 0;
+  if (!halved) {
+    // 65 bits: the lowest is the half.
+    half = static_cast<uint16_t>(q[0] & 1);
     for (uint8_t i = 0; i + 1 < QUOTIENT_DIGITS; ++i) {
       q[i] = static_cast<uint16_t>((q[i] >> 1) | (q[i + 1] << 15));
     }
+  } else {
+    // 64 bits: the half is 2 * remainder > divisor. They are never equal
+    // (x * 2^65 would be an odd multiple of y, whose factor 2^65 y cannot
+    // hold), so that the remainder also gives what is left after the half.
+    half = twice_exceeds(u, v, n) ? 1 : 0;
   }
-  // Bits 79 to 16 are the quotient, bit 15 the half, bits 14 to 0 sticky.
-  quotient = (uint64_t{q[4]} << 48) | (uint64_t{q[3]} << 32) | (uint64_t{q[2]} << 16) | q[1];
-  sticky |= static_cast<uint16_t>(q[0] & 0x7FFF);
-  below = (uint64_t{static_cast<uint16_t>(q[0] >> 15)} << 63) | (sticky != 0 ? 1u : 0u);
-  return half_first;
+  quotient = (uint64_t{q[3]} << 48) | (uint64_t{q[2]} << 32) | (uint32_t{q[1]} << 16) | q[0];
+  below = (uint64_t{half} << 63) | (sticky != 0 ? 1u : 0u);
+  return halved;
 }
