@@ -123,15 +123,15 @@ void decimal_from_binary(Decimal& d, uint64_t m, int16_t e) {
 uint32_t decimal_digits(const Decimal& d) {
   uint32_t n = 1;
   if (d.count > 1) n += 4u * (d.count - 1u);
-  for (uint32_t top = d.limb[d.count > 0 ? d.count - 1 : 0]; top >= 10; top /= 10) ++n;
+  for (uint16_t top = d.limb[d.count > 0 ? d.count - 1 : 0]; top >= 10; top = static_cast<uint16_t>(top / 10)) ++n;
   return n;
 }
 
 // Writes the lowest `digits` digits of d, most significant first.
 void put_decimal(Output& o, const Decimal& d, uint32_t digits) {
   for (uint32_t i = digits; i > 0; --i) {
-    uint32_t v = d.limb[(i - 1) / 4];
-    for (uint32_t k = (i - 1) % 4; k > 0; --k) v /= 10;
+    uint16_t v = d.limb[(i - 1) / 4];
+    for (uint32_t k = (i - 1) % 4; k > 0; --k) v = static_cast<uint16_t>(v / 10);
     put(o, static_cast<char>('0' + v % 10));
   }
 }
@@ -212,17 +212,17 @@ void format_double(Output& o, const Field& field, double value) {
   uint32_t rounded_from = 0;         // the digit that rounding up increments, counted from 1
   uint32_t last_digit = whole.limb[0];  // the units, when no decimal is written
   char kept[KEPT_DIGITS];
-  // Two digits a multiplication where two are left: a pass over the limbs
-  // costs the same for 100 as for 10.
-  for (uint32_t i = 1; i <= precision; ++i) {
-    bool pair = i < precision;
-    uint32_t digits = fraction_times(f, low, pair ? 100 : 10);
-    if (pair) {
-      note_digit(kept, rounded_from, i, digits / 10);
-      ++i;
+  // Up to four digits a multiplication: a pass over the limbs costs the
+  // same for 10^4 as for 10, and four digits fit a 16-bit word.
+  for (uint32_t i = 1; i <= precision;) {
+    uint16_t scale = 1;  // the first digit's place in the group
+    for (uint32_t group = 1; group < 4 && i + group <= precision; ++group) scale = static_cast<uint16_t>(scale * 10);
+    uint16_t digits = static_cast<uint16_t>(fraction_times(f, low, uint32_t{scale} * 10));
+    for (; scale > 0; scale = static_cast<uint16_t>(scale / 10), ++i) {
+      last_digit = digits / scale;
+      digits = static_cast<uint16_t>(digits % scale);
+      note_digit(kept, rounded_from, i, last_digit);
     }
-    last_digit = pair ? digits % 10 : digits;
-    note_digit(kept, rounded_from, i, last_digit);
   }
   // Round half to even: more than one half rounds up, exactly one half only
   // when the last digit kept is odd.
