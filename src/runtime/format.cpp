@@ -212,19 +212,19 @@ void format_double(Output& o, const Field& field, double value) {
   uint32_t rounded_from = 0;         // the digit that rounding up increments, counted from 1
   uint32_t last_digit = whole.limb[0];  // the units, when no decimal is written
   char kept[KEPT_DIGITS];
-  // Up to four digits a multiplication: a pass over the limbs costs the
-  // same for 10^4 as for 10, and four digits fit a 16-bit word.
-  for (uint32_t i = 1; i <= precision;) {
-    uint16_t scale = 1;  // the first digit's place in the group
-    for (uint32_t group = 1; group < 4 && i + group <= precision; ++group) scale = static_cast<uint16_t>(scale * 10);
-    uint16_t digits = static_cast<uint16_t>(fraction_times(f, low, uint32_t{scale} * 10));
-    for (; scale > 0; scale = static_cast<uint16_t>(scale / 10), ++i) {
-      last_digit = digits / scale;
-      digits = static_cast<uint16_t>(digits % scale);
-      note_digit(kept, rounded_from, i, last_digit);
+  // Two digits a multiplication where two are left: a pass over the limbs
+  // costs the same for 100 as for 10, and the pair splits as a word.
+  for (uint32_t i = 1; i <= precision; ++i) {
+    bool pair = i < precision;
+    uint16_t digits = static_cast<uint16_t>(fraction_times(f, low, pair ? 100 : 10));
+    if (pair) {
+      note_digit(kept, rounded_from, i, static_cast<uint16_t>(digits / 10));
+      digits = static_cast<uint16_t>(digits % 10);
+      ++i;
     }
-  }
-  // Round half to even: more than one half rounds up, exactly one half only
+    last_digit = digits;
+    note_digit(kept, rounded_from, i, last_digit);
+  }  // Round half to even: more than one half rounds up, exactly one half only
   // when the last digit kept is odd.
   uint32_t half = fraction_times(f, low, 2);
   uint16_t rest = 0;
