@@ -1,5 +1,7 @@
 #include "runtime/extended.h"
 
+#include "runtime/significand_division.h"
+
 // A finite non-zero value is worked on unpacked: value = significand *
 // 2^(exponent - 16383 - 63) with bit 63 of the significand set and an
 // exponent that may fall to 0 or below (a denormal's, normalised). Results
@@ -56,12 +58,12 @@ uint16_t leading_zeros(uint64_t value) {
   // Normal values, doubles and floats have none: the search below costs some
   // 150 instructions in 16-bit code.
   if ((value & TOP_BIT) != 0) return 0;
+  // A zero word at a time, then the top word's bits: shifts of a 64-bit
+  // value by a multiple of 16 move words, by anything else bits one by one.
   uint16_t count = 0;
-  for (uint16_t step = 32; step > 0; step = static_cast<uint16_t>(step >> 1)) {
-    if ((value >> (64 - step)) == 0) {
-      value <<= step;
-      count = static_cast<uint16_t>(count + step);
-    }
+  for (; count < 48 && (value >> 48) == 0; count = static_cast<uint16_t>(count + 16)) value <<= 16;
+  for (uint16_t top = static_cast<uint16_t>(value >> 48); (top & 0x8000) == 0 && count < 63; ++count) {
+    top = static_cast<uint16_t>(top << 1);
   }
   return count;
 }
@@ -118,19 +120,34 @@ Extended round_pack(bool negative, uint64_t significand, uint64_t below, int32_t
   return packed(negative, significand, exponent);
 }
 
-// The 128-bit product of two 64-bit numbers, from 32x32->64-bit products.
+uint16_t digit_of(uint64_t value, uint8_t index) { return static_cast<uint16_t>(value >> (16u * index)); }
+
+uint64_t from_digits(const uint16_t* digits) {
+  return (uint64_t{digits[3]} << 48) | (uint64_t{digits[2]} << 32) | (uint32_t{digits[1]} << 16) | digits[0];
+}
+
+// The 128-bit product of two 64-bit numbers, by 16-bit digits: each digit
+// product and what it adds to fit 32 bits, one MUL on an 8086, and a zero
+// digit (most of those of an integer or a float's significand) costs none.
 void multiply_64(uint64_t a, uint64_t b, uint64_t& high, uint64_t& low) {
-  uint32_t a0 = static_cast<uint32_t>(a);
-  uint32_t a1 = static_cast<uint32_t>(a >> 32);
-  uint32_t b0 = static_cast<uint32_t>(b);
-  uint32_t b1 = static_cast<uint32_t>(b >> 32);
-  uint64_t p00 = uint64_t{a0} * b0;
-  uint64_t p01 = uint64_t{a0} * b1;
-  uint64_t p10 = uint64_t{a1} * b0;
-  uint64_t p11 = uint64_t{a1} * b1;
-  uint64_t middle = (p00 >> 32) + static_cast<uint32_t>(p01) + static_cast<uint32_t>(p10);
-  low = (middle << 32) | static_cast<uint32_t>(p00);
-  high = p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32);
+  uint16_t b_digits[4];
+  for (uint8_t j = 0; j < 4; ++j) b_digits[j] = digit_of(b, j);
+  uint16_t product[8] = {};
+  for (uint8_t i = 0; i < 4; ++i) {
+    uint16_t a_digit = digit_of(a, i);
+    if (a_digit == 0) continue;
+    // The rows before this one reached digit i + 3 at most.
+    uint32_t carry = 0;
+    for (uint8_t j = 0; j < 4; ++j) {
+      uint32_t sum = uint32_t{product[i + j]} + carry;
+      if (b_digits[j] != 0) sum += uint32_t{a_digit} * b_digits[j];
+      product[i + j] = static_cast<uint16_t>(sum);
+      carry = sum >> 16;
+    }
+    product[i + 4] = static_cast<uint16_t>(carry);
+  }
+  low = from_digits(product);
+  high = from_digits(product + 4);
 }
 
 // -1, 0 or 1 as |a| is below, equal to or above |b|, for values that are not
@@ -251,7 +268,20 @@ Extended ext_from_i16(int16_t value) {
   return x;
 }
 
-Extended ext_from_u32(uint32_t value) { return ext_from_u64(value); }
+Extended ext_from_u32(uint32_t value) {
+  if (value == 0) return zero(false);
+  // Counted and shifted as 32 bits, whose shifts an 8086 does in registers.
+  uint16_t shift = 0;
+  if ((value >> 16) == 0) {
+    value <<= 16;
+    shift = 16;
+  }
+  for (uint16_t top = static_cast<uint16_t>(value >> 16); (top & 0x8000) == 0; ++shift) {
+    top = static_cast<uint16_t>(top << 1);
+  }
+  value <<= shift % 16;
+  return packed(false, uint64_t{value} << 32, INTEGER_EXPONENT - 32 - shift);
+}
 
 Extended ext_from_i32(int32_t value) {
   bool negative = value < 0;
@@ -261,7 +291,10 @@ Extended ext_from_i32(int32_t value) {
   return x;
 }
 
-Extended ext_from_u64(uint64_t value) {
+// One copy, called by the narrower conversions: inlined into them, its
+// result's no-alias scope comes along as an intrinsic the 8086 translator
+// does not read.
+[[gnu::noinline]] Extended ext_from_u64(uint64_t value) {
   if (value == 0) return zero(false);
   Unpacked u = normalised(value, INTEGER_EXPONENT);
   return packed(false, u.significand, u.exponent);
@@ -309,31 +342,9 @@ Extended ext_div(const Extended& a, const Extended& b) {
   Unpacked x = unpack(a);
   Unpacked y = unpack(b);
   int32_t exponent = x.exponent - y.exponent + EXT_EXPONENT_BIAS;
-  // The first quotient bit is worth 1 when the dividend's significand is at
-  // least the divisor's, else 1/2; it is 1 either way.
-  uint64_t remainder = x.significand;
-  bool doubled = remainder < y.significand;
-  if (doubled) {
-    --exponent;
-    remainder <<= 1;  // loses bit 64, which the subtraction takes back
-  }
-  remainder -= y.significand;
-  // Long division, one bit a step: 63 more quotient bits and the rounding
-  // bit. The remainder stays below the divisor; doubled, it needs a 65th bit.
-  uint64_t quotient = 1;
-  bool half = false;
-  for (uint16_t step = 1; step < 65; ++step) {
-    bool carry = (remainder & TOP_BIT) != 0;
-    remainder <<= 1;
-    bool bit = carry || remainder >= y.significand;
-    if (bit) remainder -= y.significand;
-    if (step < 64) {
-      quotient = (quotient << 1) | (bit ? 1u : 0u);
-    } else {
-      half = bit;
-    }
-  }
-  uint64_t below = (half ? TOP_BIT : 0) | (remainder != 0 ? 1u : 0u);
+  uint64_t quotient = 0;
+  uint64_t below = 0;
+  if (divide_significands(x.significand, y.significand, quotient, below)) --exponent;
   return round_pack(negative, quotient, below, exponent);
 }
 

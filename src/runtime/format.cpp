@@ -15,8 +15,12 @@ namespace {
 
 constexpr uint32_t DECIMAL_LIMB_BASE = 10000;  // four digits a limb
 constexpr uint8_t DECIMAL_LIMBS = 78;           // 312 digits > 2^1024
-constexpr uint8_t FRACTION_LIMBS = 34;          // 1088 bits >= 1074
-constexpr int16_t FRACTION_BITS = FRACTION_LIMBS * 32;
+constexpr uint8_t FRACTION_LIMBS = 68;          // 1088 bits >= 1074, 16 a limb
+constexpr int16_t FRACTION_BITS = FRACTION_LIMBS * 16;
+
+// A fraction's first digits are kept from the pass that finds the rounding;
+// a longer precision computes them again.
+constexpr uint8_t KEPT_DIGITS = 20;
 
 constexpr uint16_t DOUBLE_EXPONENT_MAX = 0x7FF;  // infinity and NaN
 constexpr int16_t DOUBLE_EXPONENT_BIAS = 1075;   // 1023 plus the 52 stored bits
@@ -108,7 +112,7 @@ void decimal_shift_add(Decimal& d, uint8_t shift, uint32_t add) {
 void decimal_from_binary(Decimal& d, uint64_t m, int16_t e) {
   d.count = 0;
   d.limb[0] = 0;
-  for (; e < 0 && m != 0; ++e) m >>= 1;
+  if (e < 0) m = e > -64 ? m >> -e : 0;
   for (uint8_t i = 0; i < 4; ++i, m <<= 16) decimal_shift_add(d, 16, uint32_t(m >> 48));
   for (; e > 0; e = static_cast<int16_t>(e - 16)) {
     decimal_shift_add(d, e < 16 ? static_cast<uint8_t>(e) : 16, 0);
@@ -119,44 +123,61 @@ void decimal_from_binary(Decimal& d, uint64_t m, int16_t e) {
 uint32_t decimal_digits(const Decimal& d) {
   uint32_t n = 1;
   if (d.count > 1) n += 4u * (d.count - 1u);
-  for (uint32_t top = d.limb[d.count > 0 ? d.count - 1 : 0]; top >= 10; top /= 10) ++n;
+  for (uint16_t top = d.limb[d.count > 0 ? d.count - 1 : 0]; top >= 10; top = static_cast<uint16_t>(top / 10)) ++n;
   return n;
 }
 
 // Writes the lowest `digits` digits of d, most significant first.
 void put_decimal(Output& o, const Decimal& d, uint32_t digits) {
   for (uint32_t i = digits; i > 0; --i) {
-    uint32_t v = d.limb[(i - 1) / 4];
-    for (uint32_t k = (i - 1) % 4; k > 0; --k) v /= 10;
+    uint16_t v = d.limb[(i - 1) / 4];
+    for (uint32_t k = (i - 1) % 4; k > 0; --k) v = static_cast<uint16_t>(v / 10);
     put(o, static_cast<char>('0' + v % 10));
   }
 }
 
-// The fraction below 1 of m * 2^e, as a fixed-point number with its binary
-// point above the top limb. Returns the lowest limb that holds a bit of it:
-// the limbs below stay 0 through every multiplication, which only carries
-// upwards, so that a double's 53 bits take at most three limbs' work of the
-// 34 instead of all of them.
-uint8_t fraction_from_binary(uint32_t* f, uint64_t m, int16_t e) {
-  for (uint8_t i = 0; i < FRACTION_LIMBS; ++i) f[i] = 0;
+// The fraction below 1 of m * 2^e (m < 2^53), as a fixed-point number with
+// its binary point above the top limb. Returns the lowest limb that holds a
+// bit of it, and zeroes that limb and those above: the limbs below are never
+// read, as they would stay 0 through every multiplication, which only
+// carries upwards, so that a double's 53 bits take at most five limbs' work
+// of the 68 instead of all of them. m goes in a 16-bit word at a time, each
+// moved up into two limbs; what lands at or above the point is the integer
+// part's.
+uint8_t fraction_from_binary(uint16_t* f, uint64_t m, int16_t e) {
   int16_t lowest = static_cast<int16_t>(FRACTION_BITS + e);
-  for (int16_t bit = lowest; m != 0 && bit < FRACTION_BITS; ++bit, m >>= 1) {
-    if ((m & 1) != 0) f[bit / 32] |= uint32_t(1) << (bit % 32);
+  if (lowest >= FRACTION_BITS) return FRACTION_LIMBS;
+  uint8_t low = static_cast<uint8_t>(lowest / 16);
+  for (uint8_t i = low; i < FRACTION_LIMBS; ++i) f[i] = 0;
+  uint8_t shift = static_cast<uint8_t>(lowest % 16);
+  for (uint8_t i = low; m != 0 && i < FRACTION_LIMBS; ++i, m >>= 16) {
+    uint32_t moved = uint32_t{static_cast<uint16_t>(m)} << shift;
+    f[i] = static_cast<uint16_t>(f[i] | moved);
+    if (i + 1 < FRACTION_LIMBS) f[i + 1] = static_cast<uint16_t>(moved >> 16);
   }
-  return lowest >= FRACTION_BITS ? FRACTION_LIMBS : static_cast<uint8_t>(lowest / 32);
+  return low;
 }
 
-// Multiplies the fraction, whose limbs below `low` are 0, by factor and
-// returns what moved above the point. One copy: inlined at its three calls
-// it would add some 300 bytes to the 8086 build.
-[[gnu::noinline]] uint32_t fraction_times(uint32_t* f, uint8_t low, uint32_t factor) {
+// Multiplies the fraction, whose limbs below `low` are 0, by factor (at
+// most 0xFFFF) and returns what moved above the point. A limb's product and
+// carry fit 32 bits: one MUL's worth on an 8086, where 32-bit limbs took a
+// 64-bit product of four. One copy: inlined at its three calls it would add
+// some 300 bytes to the 8086 build.
+[[gnu::noinline]] uint32_t fraction_times(uint16_t* f, uint8_t low, uint32_t factor) {
   uint32_t carry = 0;
   for (uint8_t i = low; i < FRACTION_LIMBS; ++i) {
-    uint64_t v = uint64_t(f[i]) * factor + carry;
-    f[i] = static_cast<uint32_t>(v);
-    carry = static_cast<uint32_t>(v >> 32);
+    uint32_t v = uint32_t{f[i]} * factor + carry;
+    f[i] = static_cast<uint16_t>(v);
+    carry = v >> 16;
   }
   return carry;
+}
+
+// Digit i (counted from 1) of the first pass: kept where it fits; rounding
+// up starts at the last digit that is not a 9.
+void note_digit(char* kept, uint32_t& rounded_from, uint32_t i, uint32_t digit) {
+  if (i <= KEPT_DIGITS) kept[i - 1] = static_cast<char>(digit);
+  if (digit != 9) rounded_from = i;
 }
 
 void format_double(Output& o, const Field& field, double value) {
@@ -182,7 +203,7 @@ void format_double(Output& o, const Field& field, double value) {
 
   Decimal whole;
   decimal_from_binary(whole, m, e);
-  uint32_t f[FRACTION_LIMBS];
+  uint16_t f[FRACTION_LIMBS];
 
   // First pass over the digits: find where rounding stops. Rounding up turns
   // the last digit that is not a 9 into its successor and the 9s after it
@@ -190,15 +211,24 @@ void format_double(Output& o, const Field& field, double value) {
   const uint8_t low = fraction_from_binary(f, m, e);
   uint32_t rounded_from = 0;         // the digit that rounding up increments, counted from 1
   uint32_t last_digit = whole.limb[0];  // the units, when no decimal is written
+  char kept[KEPT_DIGITS];
+  // Two digits a multiplication where two are left: a pass over the limbs
+  // costs the same for 100 as for 10, and the pair splits as a word.
   for (uint32_t i = 1; i <= precision; ++i) {
-    last_digit = fraction_times(f, low, 10);
-    if (last_digit != 9) rounded_from = i;
-  }
-  // Round half to even: more than one half rounds up, exactly one half only
+    bool pair = i < precision;
+    uint16_t digits = static_cast<uint16_t>(fraction_times(f, low, pair ? 100 : 10));
+    if (pair) {
+      note_digit(kept, rounded_from, i, static_cast<uint16_t>(digits / 10));
+      digits = static_cast<uint16_t>(digits % 10);
+      ++i;
+    }
+    last_digit = digits;
+    note_digit(kept, rounded_from, i, last_digit);
+  }  // Round half to even: more than one half rounds up, exactly one half only
   // when the last digit kept is odd.
   uint32_t half = fraction_times(f, low, 2);
-  uint32_t rest = 0;
-  for (uint8_t i = low; i < FRACTION_LIMBS; ++i) rest |= f[i];
+  uint16_t rest = 0;
+  for (uint8_t i = low; i < FRACTION_LIMBS; ++i) rest = static_cast<uint16_t>(rest | f[i]);
   bool round_up = half != 0 && (rest != 0 || (last_digit & 1) != 0);
   if (round_up && rounded_from == 0) decimal_shift_add(whole, 0, 1);
 
@@ -209,9 +239,10 @@ void format_double(Output& o, const Field& field, double value) {
   if (point) put(o, '.');
 
   // Second pass: the same digits, now with the rounding applied.
-  fraction_from_binary(f, m, e);
+  bool again = precision > KEPT_DIGITS;
+  if (again) fraction_from_binary(f, m, e);
   for (uint32_t i = 1; i <= precision; ++i) {
-    uint32_t digit = fraction_times(f, low, 10);
+    uint32_t digit = again ? fraction_times(f, low, 10) : static_cast<uint32_t>(kept[i - 1]);
     if (round_up && i >= rounded_from) digit = i == rounded_from ? digit + 1 : 0;
     put(o, static_cast<char>('0' + digit));
   }

@@ -1,0 +1,122 @@
+#include "runtime/significand_division.h"
+
+// Long division by 16-bit digits, the schoolbook way with the quotient digit
+// guessed from the top two digits of the running remainder and the divisor's
+// top digit (then at most two too large, and after the test against the
+// divisor's second digit at most one, taken back by one add). Each guess is
+// a 32-bit by 16-bit division, DIV on an 8086; the divisor's trailing zero
+// digits are dropped, so that a divisor of 32 significant bits (a tick count)
+// costs two digits a step and one of 16 (1000) one. The quotient is
+// floor(x * 2^64 / y), 64 or 65 bits: where it has 64 (x < y) the rounding's
+// next bit is whether twice the remainder reaches the divisor.
+
+namespace {
+
+constexpr uint8_t SIGNIFICAND_DIGITS = 4;
+constexpr uint8_t QUOTIENT_DIGITS = 5;  // x * 2^64 / y < 2^65
+constexpr uint32_t DIGIT_BASE = 0x10000;
+
+uint16_t digit_of(uint64_t value, uint8_t index) {
+  return static_cast<uint16_t>(value >> (16u * index));
+}
+
+// Whether twice the n-digit r is above the n-digit v, from the top digit
+// down; r's top bit is bit 16 * n of the double.
+bool twice_exceeds(const uint16_t* r, const uint16_t* v, uint8_t n) {
+  if ((r[n - 1] & 0x8000) != 0) return true;
+  for (uint8_t i = n; i-- > 0;) {
+    uint16_t twice = static_cast<uint16_t>(r[i] << 1);
+    if (i > 0) twice = static_cast<uint16_t>(twice | (r[i - 1] >> 15));
+    if (twice != v[i]) return twice > v[i];
+  }
+  return false;
+}
+
+}  // namespace
+
+bool divide_significands(uint64_t x, uint64_t y, uint64_t& quotient, uint64_t& below) {
+  // The divisor's digits above its trailing zero ones: n of them, the top
+  // one with its top bit set, as the guess needs.
+  uint16_t v[SIGNIFICAND_DIGITS];
+  uint8_t dropped = 0;
+  while (dropped < SIGNIFICAND_DIGITS - 1 && digit_of(y, dropped) == 0) ++dropped;
+  uint8_t n = static_cast<uint8_t>(SIGNIFICAND_DIGITS - dropped);
+  for (uint8_t i = 0; i < n; ++i) v[i] = digit_of(y, static_cast<uint8_t>(i + dropped));
+
+  // The dividend x * 2^(64 - 16 * dropped), with a zero digit on top.
+  constexpr uint8_t MOST_DIGITS = SIGNIFICAND_DIGITS + QUOTIENT_DIGITS;
+  uint16_t u[MOST_DIGITS] = {};
+  uint8_t zeros = static_cast<uint8_t>(QUOTIENT_DIGITS - 1 - dropped);
+  for (uint8_t i = 0; i < SIGNIFICAND_DIGITS; ++i) u[zeros + i] = digit_of(x, i);
+
+  uint16_t q[QUOTIENT_DIGITS];
+  if (n == 1) {
+    // A one-digit divisor (a power of ten, a short integer): each digit's
+    // division is exact, with nothing to guess or take back.
+    uint32_t rest = 0;
+    for (uint8_t j = QUOTIENT_DIGITS; j-- > 0;) {
+      uint32_t top = (rest << 16) | u[j];
+      q[j] = static_cast<uint16_t>(top / v[0]);
+      rest = top - uint32_t{q[j]} * v[0];
+    }
+    u[0] = static_cast<uint16_t>(rest);
+  }
+  for (uint8_t j = QUOTIENT_DIGITS; n > 1 && j-- > 0;) {
+    // The remainder u[j .. j + n] is below the divisor, so its top digit is
+    // at most v[n - 1] and the guess at most two above 0xFFFF.
+    uint32_t top = (uint32_t{u[j + n]} << 16) | u[j + n - 1];
+    uint32_t guess = top / v[n - 1];
+    uint32_t rest = top - guess * v[n - 1];
+    while (guess >= DIGIT_BASE ||
+           (n >= 2 && guess * v[n - 2] > ((rest << 16) | u[j + n - 2]))) {
+      --guess;
+      rest += v[n - 1];
+      if (rest >= DIGIT_BASE) break;
+    }
+    // u[j .. j + n] -= guess * v.
+    uint32_t carry = 0;
+    uint16_t borrow = 0;
+    for (uint8_t i = 0; i < n; ++i) {
+      uint32_t product = guess * v[i] + carry;
+      carry = product >> 16;
+      uint32_t difference = uint32_t{u[i + j]} - static_cast<uint16_t>(product) - borrow;
+      u[i + j] = static_cast<uint16_t>(difference);
+      borrow = (difference >> 16) != 0 ? 1 : 0;
+    }
+    uint32_t difference = uint32_t{u[j + n]} - carry - borrow;
+    u[j + n] = static_cast<uint16_t>(difference);
+    if ((difference >> 16) != 0) {
+      // One too many: add the divisor back (the carry out of the top digit
+      // cancels the borrow).
+      --guess;
+      uint32_t sum = 0;
+      for (uint8_t i = 0; i < n; ++i) {
+        sum = uint32_t{u[i + j]} + v[i] + (sum >> 16);
+        u[i + j] = static_cast<uint16_t>(sum);
+      }
+      u[j + n] = static_cast<uint16_t>(u[j + n] + (sum >> 16));
+    }
+    q[j] = static_cast<uint16_t>(guess);
+  }
+
+  // The remainder, n digits in u[0 .. n - 1].
+  uint16_t sticky = 0;
+  for (uint8_t i = 0; i < n; ++i) sticky |= u[i];
+  uint16_t half = 0;
+  bool halved = q[QUOTIENT_DIGITS - 1] == 0;
+  if (!halved) {
+    // 65 bits: the lowest is the half.
+    half = static_cast<uint16_t>(q[0] & 1);
+    for (uint8_t i = 0; i + 1 < QUOTIENT_DIGITS; ++i) {
+      q[i] = static_cast<uint16_t>((q[i] >> 1) | (q[i + 1] << 15));
+    }
+  } else {
+    // 64 bits: the half is 2 * remainder > divisor. They are never equal
+    // (x * 2^65 would be an odd multiple of y, whose factor 2^65 y cannot
+    // hold), so that the remainder also gives what is left after the half.
+    half = twice_exceeds(u, v, n) ? 1 : 0;
+  }
+  quotient = (uint64_t{q[3]} << 48) | (uint64_t{q[2]} << 32) | (uint32_t{q[1]} << 16) | q[0];
+  below = (uint64_t{half} << 63) | (sticky != 0 ? 1u : 0u);
+  return halved;
+}
