@@ -30,6 +30,7 @@ constexpr uint64_t BDA_READ_PS = 200 * PS_PER_NS;      // one memory read at 0x4
 
 Machine::Machine(const Config& config)
     : io_ps_(config.io_ps),
+      pit_io_ps_(config.pit_io_ps == 0 ? config.io_ps : config.pit_io_ps),
       io_reciprocal_(reciprocal_of(config.io_ps == 0 ? 1 : config.io_ps)),
       family_(config.family),
       faults_(config.faults),
@@ -98,12 +99,16 @@ uint8_t Machine::in_slow(uint16_t port) {
 }
 
 uint8_t Machine::in_other(uint16_t port) {
-  uint8_t value = 0xFF;  // nothing answers: the bus floats high
   if (port == PIT_CHANNEL0) {
-    value = pit_.read_channel0();
-  } else if (port == PIT_CHANNEL1 || port == PIT_CHANNEL2 || port == PIT_COMMAND) {
+    const uint8_t count = pit_.read_channel0();
+    now_ps_ += pit_io_ps_;
+    return count;
+  }
+  if (port == PIT_CHANNEL1 || port == PIT_CHANNEL2 || port == PIT_COMMAND) {
     throw Fault("read of PIT port " + hex(port, 2) + ": only channel 0 at 0x40 is read, after a latch");
-  } else if (crtc_.is_index(port)) {
+  }
+  uint8_t value = 0xFF;  // nothing answers: the bus floats high
+  if (crtc_.is_index(port)) {
     value = crtc_.read_index();
   } else if (crtc_.is_data(port)) {
     value = crtc_.read_data();
@@ -148,11 +153,13 @@ uint8_t Machine::with_status_faults(uint8_t value, uint64_t* valid_until_ps) {
 
 void Machine::out(uint16_t port, uint8_t value) {
   drop_status_cache();
-  if (port == PIT_COMMAND) {
-    pit_.write_command(value, now_ps_);
-  } else if (port == PIT_CHANNEL0) {
-    pit_.write_channel0(value, now_ps_);
-  } else if (port == PIT_CHANNEL1 || port == PIT_CHANNEL2) {
+  if (port == PIT_COMMAND || port == PIT_CHANNEL0) {
+    if (port == PIT_COMMAND) pit_.write_command(value, now_ps_);
+    if (port == PIT_CHANNEL0) pit_.write_channel0(value, now_ps_);
+    now_ps_ += pit_io_ps_;
+    return;
+  }
+  if (port == PIT_CHANNEL1 || port == PIT_CHANNEL2) {
     throw Fault("write to PIT port " + hex(port, 2) + ": only channel 0 is used");
   } else if (crtc_.is_index(port)) {
     crtc_.write_index(value);

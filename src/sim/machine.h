@@ -36,6 +36,10 @@ struct Config {
   std::string signal;           // custom signal (the syntax of --signal); empty: the mode's own
   std::vector<KeyPress> keys;   // in time order
   uint64_t io_ps = 1'000'000;   // cost of one port access
+  // Cost of one access to the PIT's ports (0x40, 0x43), 0: io_ps. Each access
+  // costs the time to the program's next one, so that a slow processor's
+  // code between a latch and the next status read is charged here.
+  uint64_t pit_io_ps = 0;
   // A write to register 0x00 reaches the raster this long after it is made
   // (DOSBox 0.74's CGA-class machines: about 50 ms); 0: at once.
   uint64_t r0_delay_ps = 0;
@@ -170,6 +174,7 @@ class Machine {
   int64_t reads_given_ = 0;  // status_cache_->reads_left when the clock was last synced
   uint64_t now_ps_ = 0;        // the clock when it was last synced
   uint64_t io_ps_;
+  uint64_t pit_io_ps_;
   Reciprocal io_reciprocal_;  // of io_ps_
 
   Family family_;

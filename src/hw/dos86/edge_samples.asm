@@ -28,26 +28,28 @@
 ;
 ; Whichever read of a group sees the edge, the path out is the same 24
 ; clocks: TEST and a Jcc taken (8 + 16), or TEST, the LOOPZ/LOOPNZ and the
-; Jcc after it, neither taken (8 + 8 + 8). From the status read that shows
-; the edge to the latch command's write: 45 clocks (9.4 us), the same for all
-; four samples; the whole latch path, the sample stored, 113 clocks
-; (23.7 us). From one sample's edge to the first status read of the next
-; wait: 190 clocks (40 us) after T0, T1 and T2, and 33 more to the
-; first read of the wait's second half; shorter than a line plus its pulse
-; on every adapter whose line pulse an 8088 sees, but for the VGA's line of
-; 152 clocks (the README's 8088 section).
-;
+; Jcc after it, neither taken (8 + 8 + 8). The spans' waits are written out
+; once for each sample (SAMPLE_EDGES): from the status read that shows the
+; edge to the latch command's write, 57 clocks (11.9 us), the same for all
+; four samples; from one sample's edge to the first status read of the next
+; wait's second half, which must come within the next line's pulse: 133
+; clocks (27.9 us; with the 223 of a shared wait called in a loop, every
+; sample after T0 came a line late on a VGA, whose line and pulse are 182).
+
 ; Every wait gives up once 0.5 s (EDGE_WAIT_TICKS) of the PIT's time have
 ; passed without its edge. The reads do not look at the PIT: CX counts the
 ; groups of a block of EDGE_WAIT_BLOCK reads (the LOOPZ/LOOPNZ of each
 ; group), and once a block is spent wait_time_left latches the counter,
-; takes the ticks since the reading in BX off the wait's time in
-; [wait_units_left] (units of 16 ticks) and starts a new block. BX holds the last PIT reading throughout: a
-; sample, a block's look, or the reading taken when a span or a wait begins.
+; takes the ticks since the last reading off the wait's time in
+; [wait_units_left] (units of 16 ticks) and starts a new block. The last
+; reading is the sample or the reading in BX where a wait began, then each
+; look's ([look_reading]).
 ; A block lasts 512 reads, 2.8 ms on a 4.77 MHz 8088; the group that ends
 ; one takes about 150 clocks more. Every wait starts a block of its own: a
 ; line span's waits each last a line, far fewer than 512 reads, so that no
-; look at the PIT falls between its samples.
+; look at the PIT falls between its samples. A span's waits set no time of
+; their own as they begin: the first look of each gives it the whole time
+; (wait_time_left).
 
 cpu 8086
 
@@ -61,7 +63,8 @@ EDGE_WAIT_FRAME_GROUP equ 4         ; the frame spans' reads a group
 EDGE_WAIT_UNITS   equ 37287         ; x 16 ticks = 596592 ticks: 0.5 s
 
 ; Registers of every wait: DX the status port, AH the bit's mask, CX the
-; groups left in the block, BX the last PIT reading; AL is destroyed.
+; groups left in the block, BX the PIT reading the wait began at; AL is
+; destroyed.
 
 ; [wait_block_groups] holds the groups of a block for the waits of the
 ; routine running, so that every block is EDGE_WAIT_BLOCK reads.
@@ -108,10 +111,12 @@ EDGE_WAIT_UNITS   equ 37287         ; x 16 ticks = 596592 ticks: 0.5 s
 ; time is up.
 %macro WAIT_BLOCK_ENDS 2
 %{1}_first_spent:
+    mov al, WAIT_NUMBER_ALONE
     call wait_time_left
     jnc %{1}_first
     jmp %2
 %{1}_second_spent:
+    mov al, WAIT_NUMBER_ALONE
     call wait_time_left
     jnc %{1}_second
     jmp %2
@@ -127,31 +132,92 @@ EDGE_WAIT_UNITS   equ 37287         ; x 16 ticks = 596592 ticks: 0.5 s
     mov bh, al
 %endmacro
 
-; The latch command as the first port access after the edge, the two reads
-; of the latched count at once, the sample stored at DI, DI past it.
-; From the status read that saw the edge, TEST, LOOPZ/LOOPNZ and Jcc not
-; taken and the MOV below are 8 + 8 + 8 + 8 = 32 clocks, 45 with the latch
-; write: 113 clocks in all. BX takes the sample, and so the last PIT
-; reading for the next wait's time.
-%macro LATCH_TO_DI 0
+; The four samples of a span, for an 8088 whose status reads see a VGA's
+; line pulse (30 clocks in a line of 152) only when the path from one
+; sample's edge to the first read that can see the next edge is shorter than
+; the line plus its pulse, less a read's gap: every wait is written out once
+; for each sample, the counts stay in registers until the last edge, and each
+; latch falls straight into the next wait.
+;
+; One wait of a span, %1 its labels' prefix, %2 the state (clear, set) of
+; the bit its first half waits for, %3 the reads of a group, %4 the wait's
+; number for wait_time_left. CX holds the groups of its block. The first
+; half is one read here (the latch path before it outlasts a line pulse on
+; an 8088) and a group out of line (SPAN_WAIT_FIRST_HALF) when the bit is
+; still in the other state: from that read to the second half's first, 9 +
+; 8 + 8 = 25 clocks when it needs no more. The wait falls through at
+; %1_seen with the edge seen.
+%macro SPAN_WAIT 4
+%1:
+    in al, dx                       ;   9/1
+    test al, ah                     ;   8/2
+%ifidn %2, clear
+    jnz %{1}_first                  ;   8/2 not taken: the bit is clear
+    READ_GROUP %{1}_second, jnz, %{1}_seen, loopz, %3
+    jz %{1}_second_spent            ;   8/2 not taken: the bit is set
+%else
+    jz %{1}_first                   ;   8/2 not taken: the bit is set
+    READ_GROUP %{1}_second, jz, %{1}_seen, loopnz, %3
+    jnz %{1}_second_spent           ;   8/2 not taken: the bit is clear
+%endif
+%{1}_seen:
+%endmacro
+
+; The out-of-line parts of the wait %1 (arguments as SPAN_WAIT's): the first
+; half's group, and the ends of its blocks, each looking at the PIT as wait
+; %4.
+%macro SPAN_WAIT_FIRST_HALF 4
+%ifidn %2, clear
+    READ_GROUP %{1}_first, jz, %{1}_second, loopnz, %3
+    jnz %{1}_first_spent
+%else
+    READ_GROUP %{1}_first, jnz, %{1}_second, loopz, %3
+    jz %{1}_first_spent
+%endif
+    jmp %{1}_second
+%{1}_first_spent:
+    mov al, %4
+    call wait_time_left
+    jnc %{1}_first
+    jmp .lost
+%{1}_second_spent:
+    mov al, %4
+    call wait_time_left
+    jnc %{1}_second
+    jmp .lost
+%endmacro
+
+; The latch after the edge of a wait, and the first reading of the latched
+; count into AL: the same 12 clocks before the latch after every edge (MOV
+; CX for the next wait after T0, T1 and T2; DEC BP and JNZ not taken after
+; T3), 24 + 12 + 8 + 13 = 57 clocks from the status read that saw the edge
+; to the latch command's write.
+%macro SPAN_LATCH 0
     mov al, PIT_CH0_LATCH           ;   8/2
     out PIT_COMMAND, al             ;  13/2  the count is held from here
     in al, PIT_CHANNEL0             ;  13/2  low byte
-    mov bl, al                      ;   8/2
-    in al, PIT_CHANNEL0             ;  13/2  high byte
-    mov bh, al                      ;   8/2
-    mov [di], bx                    ;  18/2
-    inc di                          ;   4/1
-    inc di                          ;   4/1
 %endmacro
 
 ; The four samples of a span: %1 the state of the bit the waits' first
 ; halves wait for (clear: rising edges; set: falling), %2 the reads of a
-; group. Arguments: [BP+4]
-; port, [BP+6] mask, [BP+8] the edges between T2 and T3, [BP+10] the
-; samples. Every sample leaves the same wait through the same latch path;
-; after T2 the edges between pass without a latch, then the same path takes
-; T3.
+; group. Arguments: [BP+4] port, [BP+6] mask, [BP+8] the edges between T2
+; and T3, [BP+10] the samples.
+;
+; Registers: DX the port, AH the mask, CX the groups left in the block, BX
+; the last sample (or the reading the span began at); SI takes T0 and DI
+; T1 as the next sample comes into BX (both hold the mask in their high
+; byte until then, so that XCHG gives it back to AH), BP counts the edges of
+; T3's wait. After the last wait T3 goes to CX, and the four are stored.
+;
+; From the status read that sees an edge to the first read of the next
+; wait's second half, the line's: 24 out of the wait, 12 + 8 + 13 to the
+; latch, the count in 13 + 8 + 13 + 8 (MOV BL/MOV BH, or after T1 and T2
+; XCHG AX,BX and XCHG AX,SI/DI, 4 + 4, for the first MOV), the first half's
+; read 9 + 8 + 8 and the read: 133 clocks (27.9 us) after T0, T1 and T2, so
+; that with a read's gap of 25 before it and refresh the next sample comes
+; within a VGA's line and pulse of 182 clocks. From an edge between T2 and
+; T3: 24 + 4 + 16 (JNZ taken) + 12 (MOV CX) + 15 (JMP) + 9 + 8 + 8 + 9 =
+; 105 clocks.
 %macro SAMPLE_EDGES 2
     push bp
     mov bp, sp
@@ -159,32 +225,58 @@ EDGE_WAIT_UNITS   equ 37287         ; x 16 ticks = 596592 ticks: 0.5 s
     push di
     mov dx, [bp + 4]
     mov ah, [bp + 6]
-    mov si, [bp + 8]
-    mov di, [bp + 10]
-    lea bp, [di + 6]                ; the slot of T3
-    test si, si
-    jnz .edges_between
-    inc bp                          ; none: DI never equals BP, T3 follows T2
-.edges_between:
+    mov si, ax                      ; the mask in SI's and DI's high byte
+    mov di, ax
+    mov bp, [bp + 8]
+    inc bp                          ; T3's wait's edges: those between and T3's
     mov word [wait_block_groups], EDGE_WAIT_BLOCK / %2
+    mov word [wait_units_left], EDGE_WAIT_UNITS
+    mov byte [wait_number], WAIT_NUMBER_NONE
     READ_PIT_TO_BX
-    jmp short .sample
-    WAIT_BLOCK_ENDS .s, .lost
-.sample:
-    WAIT_BODY .s, %1, %2
-    LATCH_TO_DI
-    cmp di, bp                      ;   8/2
-    jb .sample                      ;  16/2 taken: after T0 and T1 (and T2, none between)
-    ja .done                        ;   8/2 not taken; taken after T3
-.between:                           ; after T2: the edges between
-    WAIT_BODY .b, %1, %2
-    dec si                          ;   4/1
-    jnz .between                    ;  16/2
-    jmp .sample
-    WAIT_BLOCK_ENDS .b, .lost
-.done:
+    mov cx, EDGE_WAIT_BLOCK / %2
+    SPAN_WAIT .w0, %1, %2, 0
+    mov cx, EDGE_WAIT_BLOCK / %2    ;  12/3
+    SPAN_LATCH
+    mov bl, al                      ;   8/2
+    in al, PIT_CHANNEL0             ;  13/2  high byte
+    mov bh, al                      ;   8/2  BX = T0
+    SPAN_WAIT .w1, %1, %2, 1
+    mov cx, EDGE_WAIT_BLOCK / %2    ;  12/3
+    SPAN_LATCH
+    xchg ax, bx                     ;   4/1  AX = T0, BL the low byte
+    xchg ax, si                     ;   4/1  SI = T0, AH the mask
+    in al, PIT_CHANNEL0             ;  13/2  high byte
+    mov bh, al                      ;   8/2  BX = T1
+    SPAN_WAIT .w2, %1, %2, 2
+    mov cx, EDGE_WAIT_BLOCK / %2    ;  12/3
+    SPAN_LATCH
+    xchg ax, bx                     ;   4/1
+    xchg ax, di                     ;   4/1  DI = T1
+    in al, PIT_CHANNEL0             ;  13/2  high byte
+    mov bh, al                      ;   8/2  BX = T2
+.w3_next:
+    SPAN_WAIT .w3, %1, %2, 3
+    dec bp                          ;   4/1
+    jnz .between                    ;   8/2 not taken: T3's edge
+    SPAN_LATCH
+    mov cl, al
+    in al, PIT_CHANNEL0
+    mov ch, al                      ; CX = T3
+    mov bp, sp
+    mov bp, [bp + 14]               ; the samples
+    mov [bp], si
+    mov [bp + 2], di
+    mov [bp + 4], bx
+    mov [bp + 6], cx
     mov ax, 1
     jmp .return
+.between:                           ; an edge between T2 and T3
+    mov cx, EDGE_WAIT_BLOCK / %2    ;  12/3
+    jmp .w3_next                    ;  15/2
+    SPAN_WAIT_FIRST_HALF .w0, %1, %2, 0
+    SPAN_WAIT_FIRST_HALF .w1, %1, %2, 1
+    SPAN_WAIT_FIRST_HALF .w2, %1, %2, 2
+    SPAN_WAIT_FIRST_HALF .w3, %1, %2, 3
 .lost:
     xor ax, ax
 .return:
@@ -194,13 +286,38 @@ EDGE_WAIT_UNITS   equ 37287         ; x 16 ticks = 596592 ticks: 0.5 s
     ret
 %endmacro
 
+; The number a wait gives wait_time_left where no wait of a span has
+; looked at the PIT yet.
+WAIT_NUMBER_NONE  equ 0xFF
+WAIT_NUMBER_ALONE equ 0xFE          ; wait_rising and wait_falling
+
 section .text
 
-; Once a block of groups: the ticks since the PIT reading in BX come off the
-; wait's time, in whole units of 16 ticks (the rest counts at the next look,
-; so that blocks shorter than 16 ticks still add up). CF set when the time
-; is up. BX moves on by the units taken, CX gets a new block; AX, DX kept.
+; Once a block of groups: the ticks since the last reading, [look_reading],
+; come off the wait's time, in whole units of 16 ticks (the rest counts at
+; the next look, so that blocks shorter than 16 ticks still add up). CF set
+; when the time is up. [look_reading] moves on by the units taken, CX gets
+; a new block; AX, BX, DX kept (BX may hold a span's sample).
+; AL is the wait's number in its routine: a span's waits do not set their
+; time as they begin (it would lengthen the path from a sample to the next
+; wait), so the first look of a wait gives it the whole time. A wait with
+; another number began at the sample or reading in BX, and its time counts
+; from there; another count of edges in BP alone is the next of the waits
+; between T2 and T3, which began at no reading of its own: its time counts
+; from the last look, up to a block before it began.
 wait_time_left:
+    cmp al, [wait_number]
+    je .same_number
+    mov [wait_number], al
+    mov [look_reading], bx
+    jmp short .new_wait
+.same_number:
+    cmp bp, [wait_edges_left]
+    je .same_wait
+.new_wait:
+    mov [wait_edges_left], bp
+    mov word [wait_units_left], EDGE_WAIT_UNITS
+.same_wait:
     push ax
     push dx
     mov al, PIT_CH0_LATCH
@@ -209,11 +326,11 @@ wait_time_left:
     mov ah, al
     in al, PIT_CHANNEL0
     xchg al, ah                     ; AX = the count now
-    mov dx, bx
-    sub dx, ax                      ; the ticks since the reading in BX
+    mov dx, [look_reading]
+    sub dx, ax                      ; the ticks since the last reading
     jz .still
     and dl, 0xF0                    ; in whole units of 16
-    sub bx, dx
+    sub [look_reading], dx
     mov cl, 4
     shr dx, cl
     jmp short .take
@@ -237,6 +354,7 @@ _Z11wait_risingth:
     mov dx, [bx + 2]
     mov ah, [bx + 4]
     mov word [wait_block_groups], EDGE_WAIT_BLOCK
+    mov byte [wait_number], WAIT_NUMBER_NONE
     READ_PIT_TO_BX
     jmp short .wait
     WAIT_BLOCK_ENDS .w, .lost
@@ -254,6 +372,7 @@ _Z12wait_fallingth:
     mov dx, [bx + 2]
     mov ah, [bx + 4]
     mov word [wait_block_groups], EDGE_WAIT_BLOCK
+    mov byte [wait_number], WAIT_NUMBER_NONE
     READ_PIT_TO_BX
     jmp short .wait
     WAIT_BLOCK_ENDS .w, .lost
@@ -322,3 +441,6 @@ section .bss
 
 wait_units_left: resw 1             ; the wait's time left, in 16-tick units
 wait_block_groups: resw 1           ; the groups of reads in a block
+wait_edges_left: resw 1             ; BP of the wait that last looked
+look_reading: resw 1                ; the PIT reading the next look counts from
+wait_number: resb 1                 ; and its number (AL at the look)
