@@ -154,6 +154,30 @@ TEST(merge_stack_releases, releases_arguments_once_for_the_calls_of_a_straight_r
             });
 }
 
+TEST(drop_idle_stack_restores, drops_the_epilogues_restore_where_sp_is_at_bp_on_every_path) {
+  run_table(ir86::drop_idle_stack_restores,
+            {
+                {"no frame, pushes taken back", "push bp; mov bp, sp; push ax; call f; pop cx; mov sp, bp; pop bp; ret",
+                 "push bp; mov bp, sp; push ax; call f; pop cx; pop bp; ret"},
+                {"released by add", "push bp; mov bp, sp; push ax; push ax; call f; add sp, 4; mov sp, bp; pop bp; ret",
+                 "push bp; mov bp, sp; push ax; push ax; call f; add sp, 4; pop bp; ret"},
+                {"over a loop", "push bp; mov bp, sp; .a:; push ax; call f; pop cx; jne .a; mov sp, bp; pop bp; ret",
+                 "push bp; mov bp, sp; .a:; push ax; call f; pop cx; jne .a; pop bp; ret"},
+                {"a frame below BP", "push bp; mov bp, sp; sub sp, 2; mov sp, bp; pop bp; ret",
+                 "push bp; mov bp, sp; sub sp, 2; mov sp, bp; pop bp; ret"},
+                {"an argument left on the stack", "push bp; mov bp, sp; push ax; call f; mov sp, bp; pop bp; ret",
+                 "push bp; mov bp, sp; push ax; call f; mov sp, bp; pop bp; ret"},
+                {"paths that meet with SP apart",
+                 "push bp; mov bp, sp; je .a; push ax; .a:; mov sp, bp; pop bp; ret",
+                 "push bp; mov bp, sp; je .a; push ax; .a:; mov sp, bp; pop bp; ret"},
+                {"one return restores, one need not",
+                 "push bp; mov bp, sp; je .a; mov sp, bp; pop bp; ret; .a:; push ax; call f; mov sp, bp; pop bp; ret",
+                 "push bp; mov bp, sp; je .a; pop bp; ret; .a:; push ax; call f; mov sp, bp; pop bp; ret"},
+                {"SP set another way", "push bp; mov bp, sp; mov sp, ax; mov sp, bp; pop bp; ret",
+                 "push bp; mov bp, sp; mov sp, ax; mov sp, bp; pop bp; ret"},
+            });
+}
+
 TEST(simplify_jumps, takes_away_jumps_that_lead_nowhere_new) {
   run_table(ir86::simplify_jumps,
             {

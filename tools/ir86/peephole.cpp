@@ -556,3 +556,66 @@ Code simplify_jumps(const Code& code) {
 }
 
 }  // namespace ir86
+
+namespace ir86 {
+
+Code drop_idle_stack_restores(const Code& code) {
+  size_t start = 0;
+  while (start < code.size() && !(code[start].op == Op::mov && code[start].a.is_reg(Reg::bp) &&
+                                  code[start].b.is_reg(Reg::sp))) {
+    ++start;
+  }
+  if (start == code.size()) return code;
+  // How many bytes SP is below BP before each instruction: -1 not reached.
+  constexpr long UNREACHED = -1;
+  constexpr long BP_RESTORED = 1L << 30;  // the caller's BP back: the frame is gone
+  std::vector<long> depth(code.size(), UNREACHED);
+  const std::vector<std::vector<size_t>> next = successors(code);
+  std::vector<size_t> work;
+  auto reach = [&](size_t i, long d) {
+    if (i >= code.size()) return true;
+    if (depth[i] == UNREACHED) {
+      depth[i] = d;
+      work.push_back(i);
+      return true;
+    }
+    return depth[i] == d;
+  };
+  reach(start + 1, 0);
+  while (!work.empty()) {
+    const size_t i = work.back();
+    work.pop_back();
+    const Inst& in = code[i];
+    long d = depth[i];
+    if ((in.op == Op::jmp && next[i].empty()) || (in.op == Op::jcc && next[i].size() < 2)) {
+      return code;  // a jump this routine's labels do not explain
+    }
+    if (in.op == Op::push) {
+      d += 2;
+    } else if (in.op == Op::pop && in.a.is_reg(Reg::bp)) {
+      d = BP_RESTORED;
+    } else if (in.op == Op::pop) {
+      d -= 2;
+    } else if ((in.op == Op::add || in.op == Op::sub) && in.a.is_reg(Reg::sp) && in.b.is_imm() && in.b.symbol.empty()) {
+      d += in.op == Op::sub ? in.b.value : -in.b.value;
+    } else if (in.op == Op::mov && in.a.is_reg(Reg::sp) && in.b.is_reg(Reg::bp)) {
+      d = 0;
+    } else if (in.op != Op::call && in.op != Op::ret &&
+               ((register_use(in).written & (bit(Reg::sp) | bit(Reg::bp))) != 0)) {
+      return code;  // SP or BP set some other way: nothing is known
+    }
+    if (d < 0) return code;
+    for (size_t s : next[i]) {
+      if (!reach(s, d)) return code;  // paths that meet with SP at different places
+    }
+  }
+  Code out;
+  for (size_t i = 0; i < code.size(); ++i) {
+    const Inst& in = code[i];
+    if (in.op == Op::mov && in.a.is_reg(Reg::sp) && in.b.is_reg(Reg::bp) && depth[i] == 0) continue;
+    out.push_back(in);
+  }
+  return out;
+}
+
+}  // namespace ir86

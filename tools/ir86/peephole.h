@@ -65,6 +65,13 @@ Code shorten(const Code& code);
 // pops, calls and instructions that leave SP alone.
 Code merge_stack_releases(const Code& code);
 
+// The epilogue's `mov sp, bp` goes where SP is at BP already on every path
+// that reaches it (no frame below BP, every push taken back). What SP is
+// below BP is followed from the prologue's `mov bp, sp` along the jumps;
+// where paths meet with SP at different places, or SP or BP is set in
+// another way, the code stays as it is.
+Code drop_idle_stack_restores(const Code& code);
+
 // Jumps: a jump to a jump goes to the second one's target, `jcc L1; jmp L2;
 // L1:` becomes one jump on the opposite condition, a jump to the next
 // instruction goes, and so does what follows an unconditional jump up to
