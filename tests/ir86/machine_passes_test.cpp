@@ -98,6 +98,28 @@ TEST(propagate_copies, reads_the_source_of_a_move_while_both_registers_hold_it) 
             });
 }
 
+TEST(load_into_copy, loads_into_the_register_a_value_is_copied_to) {
+  run_table(ir86::load_into_copy,
+            {
+                {"reads up to a call", "mov ax, word [bp+6]; mov si, ax; push ax; call g; push si; ret",
+                 "mov si, word [bp+6]; push si; call g; push si; ret"},
+                {"up to a write of A", "mov ax, 5; mov si, ax; add dx, ax; mov ax, cx; push si; push ax; ret",
+                 "mov si, 5; add dx, si; mov ax, cx; push si; push ax; ret"},
+                {"as the base of memory", "mov si, word [bp-2]; mov bx, si; mov cx, word [si+2]; ret",
+                 "mov bx, word [bp-2]; mov cx, word [bx+2]; ret"},
+                {"A read past the label", "mov ax, 5; mov si, ax; .a:; push ax; ret",
+                 "mov ax, 5; mov si, ax; .a:; push ax; ret"},
+                {"a byte of A", "mov ax, 5; mov si, ax; mov byte [bp-2], al; ret",
+                 "mov ax, 5; mov si, ax; mov byte [bp-2], al; ret"},
+                {"A read as it is written", "mov ax, 5; mov si, ax; add ax, 1; push ax; push si; ret",
+                 "mov ax, 5; mov si, ax; add ax, 1; push ax; push si; ret"},
+                {"A read where X has changed", "mov ax, 5; mov si, ax; mov si, 7; push ax; push si; ret",
+                 "mov ax, 5; mov si, ax; mov si, 7; push ax; push si; ret"},
+                {"MUL reads AX", "mov ax, 5; mov si, ax; mul cx; push ax; ret",
+                 "mov ax, 5; mov si, ax; mul cx; push ax; ret"},
+            });
+}
+
 TEST(fold_moves, puts_a_loaded_operand_into_the_instruction_that_reads_it) {
   run_table(ir86::fold_moves,
             {

@@ -338,10 +338,78 @@ Code fold_moves(const Code& code) {
   return out;
 }
 
+Code load_into_copy(const Code& code) {
+  const std::vector<Places> live = live_after(code, register_access(code), WORD_REGISTERS);
+  Code out = code;
+  std::vector<bool> drop(code.size(), false);
+  for (size_t i = 0; i + 1 < out.size(); ++i) {
+    const Inst& load = out[i];
+    const Inst& copy = out[i + 1];
+    if (load.op != Op::mov || !is_value_register(load.a) || load.b.is_none() || copy.op != Op::mov ||
+        !is_value_register(copy.a) || !copy.b.is_reg(load.a.reg) || copy.a == copy.b) {
+      continue;
+    }
+    const Reg a = load.a.reg;
+    const Reg x = copy.a.reg;
+    // The reads of A up to where A is written or dead, each on X instead.
+    Code changed;
+    bool done = false;
+    size_t j = i + 2;
+    for (; j < out.size(); ++j) {
+      const Inst& in = out[j];
+      const bool control = in.op == Op::label || in.op == Op::jmp || in.op == Op::jcc || in.op == Op::ret ||
+                           in.op == Op::call || in.op == Op::xchg;
+      bool halves = false;
+      for (const Arg* o : {&in.a, &in.b}) {
+        if (o->is_reg() && is_byte(o->reg) && (word_of(o->reg) == a || word_of(o->reg) == x)) halves = true;
+      }
+      if (control || halves) {
+        done = !live[j - 1].has(size_t(a));
+        break;
+      }
+      Inst on_x = in;
+      if (on_x.b.is_reg(a)) on_x.b = reg(x);
+      if (on_x.a.is_reg(a) && !writes_first(on_x.op)) on_x.a = reg(x);
+      bool based = false;
+      for (Arg* o : {&on_x.a, &on_x.b}) {
+        if (o->is_mem() && o->reg == a) {
+          if (!can_be_base(x)) based = true;
+          o->reg = x;
+        }
+      }
+      const RegisterUse use = register_use(on_x);
+      if (based || (use.read & bit(a)) != 0) {
+        done = !live[j - 1].has(size_t(a));
+        break;
+      }
+      changed.push_back(on_x);
+      if ((use.written & bit(a)) != 0) {
+        done = true;
+        break;
+      }
+      if ((use.written & bit(x)) != 0) {
+        done = !live[j].has(size_t(a));
+        break;
+      }
+    }
+    if (!done) continue;
+    out[i + 1] = make(Op::mov, copy.a, load.b);
+    drop[i] = true;
+    for (size_t k = 0; k < changed.size(); ++k) out[i + 2 + k] = changed[k];
+    // The liveness inside the run is no longer that of the code: go on after it.
+    i += 1 + changed.size();
+  }
+  Code kept;
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (!drop[i]) kept.push_back(out[i]);
+  }
+  return kept;
+}
+
 Code tidy(const Code& code) {
   Code current = code;
   for (int round = 0; round < 16; ++round) {
-    Code next = drop_dead_moves(fold_moves(propagate_copies(current)));
+    Code next = drop_dead_moves(fold_moves(propagate_copies(load_into_copy(current))));
     if (next == current) break;
     current = std::move(next);
   }

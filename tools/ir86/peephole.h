@@ -38,8 +38,15 @@ Code peephole(const Code& code, const std::set<int32_t>& block_slots);
 //   its only operand, for PUSH, CMP, TEST and CALL), after which A is dead,
 //   becomes that instruction on X where the 8086 has that form;
 // - `mov A, X; op A, Y; mov X, A` with A dead after it becomes `op X, Y`;
-// - `mov A, X; mov X, A` loses its second move.
+// - `mov A, X; mov X, A` loses its second move;
+// - `mov A, S; mov X, A` followed by reads of A up to where A is written or
+//   dead (a label, a jump or a call ends the run) becomes `mov X, S`, the
+//   reads on X, where each has that form: a value loaded only to be copied
+//   into the register that keeps it goes there at once.
+// tidy runs them in rounds, each load_into_copy, propagate_copies,
+// fold_moves and drop_dead_moves, until nothing changes.
 Code drop_dead_moves(const Code& code);
+Code load_into_copy(const Code& code);
 Code propagate_copies(const Code& code);
 Code fold_moves(const Code& code);
 Code tidy(const Code& code);
