@@ -120,6 +120,26 @@ TEST(load_into_copy, loads_into_the_register_a_value_is_copied_to) {
             });
 }
 
+TEST(reuse_constants, takes_a_constant_from_the_register_that_holds_it) {
+  run_table(ir86::reuse_constants,
+            {
+                {"another register holds it", "xor dx, dx; xor cx, cx; push cx; push dx; ret",
+                 "xor dx, dx; mov cx, dx; push cx; push dx; ret"},
+                {"the same register holds it", "mov si, 5; push si; mov si, 5; push si; ret",
+                 "mov si, 5; push si; push si; ret"},
+                {"minus one is 65535", "mov ax, 65535; mov bx, -1; push bx; ret", "mov ax, 65535; mov bx, ax; push bx; ret"},
+                {"SI kept over a call", "mov si, 0; call f; mov si, 0; push si; ret", "mov si, 0; call f; push si; ret"},
+                {"AX not kept over a call", "mov ax, 0; call f; mov ax, 0; push ax; ret",
+                 "mov ax, 0; call f; mov ax, 0; push ax; ret"},
+                {"nothing known after a label", "mov ax, 0; .a:; mov ax, 0; push ax; ret",
+                 "mov ax, 0; .a:; mov ax, 0; push ax; ret"},
+                {"a write of a byte", "mov ax, 0; mov al, 3; mov ax, 0; push ax; ret",
+                 "mov ax, 0; mov al, 3; mov ax, 0; push ax; ret"},
+                {"XOR's flags read", "xor ax, ax; xor bx, bx; je .a; .a:; ret",
+                 "xor ax, ax; xor bx, bx; je .a; .a:; ret"},
+            });
+}
+
 TEST(fold_moves, puts_a_loaded_operand_into_the_instruction_that_reads_it) {
   run_table(ir86::fold_moves,
             {

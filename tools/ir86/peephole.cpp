@@ -1,7 +1,9 @@
 // The peepholes over the code generator's naive code (see peephole.h).
 #include "peephole.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -406,10 +408,47 @@ Code load_into_copy(const Code& code) {
   return kept;
 }
 
+Code reuse_constants(const Code& code) {
+  constexpr int64_t UNKNOWN = -1;
+  int64_t held[WORD_REGISTERS];
+  auto forget_all = [&] { std::fill(std::begin(held), std::end(held), UNKNOWN); };
+  forget_all();
+  Code out;
+  for (size_t i = 0; i < code.size(); ++i) {
+    Inst in = code[i];
+    if (in.op == Op::label || in.op == Op::jmp || in.op == Op::ret) forget_all();
+    const bool sets_constant = is_value_register(in.a) &&
+                               ((in.op == Op::mov && in.b.is_imm() && in.b.symbol.empty()) ||
+                                (in.op == Op::xor_ && in.b == in.a));
+    if (sets_constant) {
+      const int64_t value = in.op == Op::xor_ ? 0 : (in.b.value & 0xFFFF);
+      const size_t r = size_t(in.a.reg);
+      // XOR sets the flags, a MOV does not: it goes only where they are dead.
+      const bool may_change = in.op == Op::mov || flags_dead_after(code, i);
+      if (may_change && held[r] == value) continue;
+      for (size_t q = 0; q < WORD_REGISTERS && may_change; ++q) {
+        if (q != r && held[q] == value) {
+          in = make(Op::mov, in.a, reg(Reg(q)));
+          break;
+        }
+      }
+      out.push_back(in);
+      held[r] = value;
+      continue;
+    }
+    const uint32_t written = register_use(in).written;
+    for (size_t r = 0; r < WORD_REGISTERS; ++r) {
+      if ((written >> r & 1) != 0) held[r] = UNKNOWN;
+    }
+    out.push_back(in);
+  }
+  return out;
+}
+
 Code tidy(const Code& code) {
   Code current = code;
   for (int round = 0; round < 16; ++round) {
-    Code next = drop_dead_moves(fold_moves(propagate_copies(load_into_copy(current))));
+    Code next = drop_dead_moves(fold_moves(propagate_copies(load_into_copy(reuse_constants(current)))));
     if (next == current) break;
     current = std::move(next);
   }

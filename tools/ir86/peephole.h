@@ -43,9 +43,14 @@ Code peephole(const Code& code, const std::set<int32_t>& block_slots);
 //   dead (a label, a jump or a call ends the run) becomes `mov X, S`, the
 //   reads on X, where each has that form: a value loaded only to be copied
 //   into the register that keeps it goes there at once.
-// tidy runs them in rounds, each load_into_copy, propagate_copies,
-// fold_moves and drop_dead_moves, until nothing changes.
+// - `mov R, N` (or `xor R, R` where the flags it sets are dead) goes where R
+//   holds N already, and becomes `mov R, Q` where another register Q does,
+//   for propagate_copies to take further; what a register holds is known
+//   from the last label on, a CALL keeping SI and DI.
+// tidy runs them in rounds, each reuse_constants, load_into_copy,
+// propagate_copies, fold_moves and drop_dead_moves, until nothing changes.
 Code drop_dead_moves(const Code& code);
+Code reuse_constants(const Code& code);
 Code load_into_copy(const Code& code);
 Code propagate_copies(const Code& code);
 Code fold_moves(const Code& code);
