@@ -65,7 +65,7 @@ bool shown(const BootOutput& output, const std::string& line) {
   for (std::size_t row = 0; row < output.screen.size(); ++row) {
     std::size_t at = 0;
     std::size_t next = row;
-    while (next < output.screen.size() && output.screen[next] == line.substr(at, COLUMNS) && at < line.size()) {
+    while (next < output.screen.size() && at < line.size() && output.screen[next] == line.substr(at, COLUMNS)) {
       at += COLUMNS;
       ++next;
     }
