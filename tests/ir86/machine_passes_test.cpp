@@ -98,6 +98,48 @@ TEST(propagate_copies, reads_the_source_of_a_move_while_both_registers_hold_it) 
             });
 }
 
+TEST(load_into_copy, loads_into_the_register_a_value_is_copied_to) {
+  run_table(ir86::load_into_copy,
+            {
+                {"reads up to a call", "mov ax, word [bp+6]; mov si, ax; push ax; call g; push si; ret",
+                 "mov si, word [bp+6]; push si; call g; push si; ret"},
+                {"up to a write of A", "mov ax, 5; mov si, ax; add dx, ax; mov ax, cx; push si; push ax; ret",
+                 "mov si, 5; add dx, si; mov ax, cx; push si; push ax; ret"},
+                {"as the base of memory", "mov si, word [bp-2]; mov bx, si; mov cx, word [si+2]; ret",
+                 "mov bx, word [bp-2]; mov cx, word [bx+2]; ret"},
+                {"A read past the label", "mov ax, 5; mov si, ax; .a:; push ax; ret",
+                 "mov ax, 5; mov si, ax; .a:; push ax; ret"},
+                {"a byte of A", "mov ax, 5; mov si, ax; mov byte [bp-2], al; ret",
+                 "mov ax, 5; mov si, ax; mov byte [bp-2], al; ret"},
+                {"A read as it is written", "mov ax, 5; mov si, ax; add ax, 1; push ax; push si; ret",
+                 "mov ax, 5; mov si, ax; add ax, 1; push ax; push si; ret"},
+                {"A read where X has changed", "mov ax, 5; mov si, ax; mov si, 7; push ax; push si; ret",
+                 "mov ax, 5; mov si, ax; mov si, 7; push ax; push si; ret"},
+                {"MUL reads AX", "mov ax, 5; mov si, ax; mul cx; push ax; ret",
+                 "mov ax, 5; mov si, ax; mul cx; push ax; ret"},
+            });
+}
+
+TEST(reuse_constants, takes_a_constant_from_the_register_that_holds_it) {
+  run_table(ir86::reuse_constants,
+            {
+                {"another register holds it", "xor dx, dx; xor cx, cx; push cx; push dx; ret",
+                 "xor dx, dx; mov cx, dx; push cx; push dx; ret"},
+                {"the same register holds it", "mov si, 5; push si; mov si, 5; push si; ret",
+                 "mov si, 5; push si; push si; ret"},
+                {"minus one is 65535", "mov ax, 65535; mov bx, -1; push bx; ret", "mov ax, 65535; mov bx, ax; push bx; ret"},
+                {"SI kept over a call", "mov si, 0; call f; mov si, 0; push si; ret", "mov si, 0; call f; push si; ret"},
+                {"AX not kept over a call", "mov ax, 0; call f; mov ax, 0; push ax; ret",
+                 "mov ax, 0; call f; mov ax, 0; push ax; ret"},
+                {"nothing known after a label", "mov ax, 0; .a:; mov ax, 0; push ax; ret",
+                 "mov ax, 0; .a:; mov ax, 0; push ax; ret"},
+                {"a write of a byte", "mov ax, 0; mov al, 3; mov ax, 0; push ax; ret",
+                 "mov ax, 0; mov al, 3; mov ax, 0; push ax; ret"},
+                {"XOR's flags read", "xor ax, ax; xor bx, bx; je .a; .a:; ret",
+                 "xor ax, ax; xor bx, bx; je .a; .a:; ret"},
+            });
+}
+
 TEST(fold_moves, puts_a_loaded_operand_into_the_instruction_that_reads_it) {
   run_table(ir86::fold_moves,
             {
@@ -151,6 +193,30 @@ TEST(merge_stack_releases, releases_arguments_once_for_the_calls_of_a_straight_r
                  "call f; add sp, 2; je .a; call g; add sp, 2; .a:; ret"},
                 {"not over another use of SP", "call f; add sp, 2; mov ax, sp; call g; add sp, 2; ret",
                  "call f; add sp, 2; mov ax, sp; call g; add sp, 2; ret"},
+            });
+}
+
+TEST(drop_idle_stack_restores, drops_the_epilogues_restore_where_sp_is_at_bp_on_every_path) {
+  run_table(ir86::drop_idle_stack_restores,
+            {
+                {"no frame, pushes taken back", "push bp; mov bp, sp; push ax; call f; pop cx; mov sp, bp; pop bp; ret",
+                 "push bp; mov bp, sp; push ax; call f; pop cx; pop bp; ret"},
+                {"released by add", "push bp; mov bp, sp; push ax; push ax; call f; add sp, 4; mov sp, bp; pop bp; ret",
+                 "push bp; mov bp, sp; push ax; push ax; call f; add sp, 4; pop bp; ret"},
+                {"over a loop", "push bp; mov bp, sp; .a:; push ax; call f; pop cx; jne .a; mov sp, bp; pop bp; ret",
+                 "push bp; mov bp, sp; .a:; push ax; call f; pop cx; jne .a; pop bp; ret"},
+                {"a frame below BP", "push bp; mov bp, sp; sub sp, 2; mov sp, bp; pop bp; ret",
+                 "push bp; mov bp, sp; sub sp, 2; mov sp, bp; pop bp; ret"},
+                {"an argument left on the stack", "push bp; mov bp, sp; push ax; call f; mov sp, bp; pop bp; ret",
+                 "push bp; mov bp, sp; push ax; call f; mov sp, bp; pop bp; ret"},
+                {"paths that meet with SP apart",
+                 "push bp; mov bp, sp; je .a; push ax; .a:; mov sp, bp; pop bp; ret",
+                 "push bp; mov bp, sp; je .a; push ax; .a:; mov sp, bp; pop bp; ret"},
+                {"one return restores, one need not",
+                 "push bp; mov bp, sp; je .a; mov sp, bp; pop bp; ret; .a:; push ax; call f; mov sp, bp; pop bp; ret",
+                 "push bp; mov bp, sp; je .a; pop bp; ret; .a:; push ax; call f; mov sp, bp; pop bp; ret"},
+                {"SP set another way", "push bp; mov bp, sp; mov sp, ax; mov sp, bp; pop bp; ret",
+                 "push bp; mov bp, sp; mov sp, ax; mov sp, bp; pop bp; ret"},
             });
 }
 

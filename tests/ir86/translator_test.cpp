@@ -86,3 +86,31 @@ TEST(ir86, translates_a_function_it_handles) {
   EXPECT_NE(text.str().find("\nf:\n"), std::string::npos);
   EXPECT_NE(text.str().find("cpu 8086"), std::string::npos);
 }
+
+// An argument read again and again is read from the caller's words once and
+// held in a register the calls keep; an argument read once is read in place.
+TEST(ir86, holds_an_argument_read_often_in_a_register) {
+  const std::string ir =
+      "target datalayout = \"e-m:e-p:16:16-i32:16-i64:16-f32:16-f64:16-a:8-n8:16-S16\"\n"
+      "declare void @g(i16)\n"
+      "define void @f(i16 %a, i16 %b) {\n"
+      "  call void @g(i16 %a)\n  call void @g(i16 %a)\n  call void @g(i16 %a)\n  call void @g(i16 %a)\n"
+      "  call void @g(i16 %b)\n"
+      "  ret void\n"
+      "}\n";
+  Translation t = translate("argument_held", ir);
+  ASSERT_EQ(t.status, 0) << t.messages;
+  std::ifstream in(std::string(IR86_WORK_DIR) + "/argument_held.asm");
+  std::ostringstream text;
+  text << in.rdbuf();
+  const std::string code = text.str();
+  auto count = [&](const std::string& s) {
+    size_t n = 0;
+    for (size_t at = code.find(s); at != std::string::npos; at = code.find(s, at + 1)) ++n;
+    return n;
+  };
+  // Below the saved SI and BP, %a is at [bp+6] and %b at [bp+8].
+  EXPECT_EQ(count("[bp+6]"), 1u) << code;
+  EXPECT_GE(count("push si"), 4u) << code;  // saved, then the arguments after the first
+  EXPECT_EQ(count("push word [bp+8]"), 1u) << code;
+}

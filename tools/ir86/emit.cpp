@@ -202,6 +202,9 @@ class FunctionEmitter {
   }
 
   void emit_function();
+  bool copy_arguments(const std::set<size_t>& which);
+  Code translate_body(size_t& size);
+  std::vector<std::pair<int32_t, int32_t>> copied_arguments_;  // argument word off BP, its slot
   void emit_instruction(const Instruction& in, const Instruction* next, const std::string& next_label,
                         bool& skip_next);
   void emit_binary(const Instruction& in);
@@ -245,11 +248,69 @@ void FunctionEmitter::emit() {
 }
 
 void FunctionEmitter::emit_function() {
-  plan_ = plan_frame(f_);
+  // Arguments lie in the caller's words, where no register can take them.
+  // Copied into a slot of the frame at the start, an argument is a value
+  // like the others, which the allocator may hold in a register for the
+  // whole routine: shorter where it is read often, longer where its copy
+  // stays in memory. Each argument is tried in turn and kept copied where
+  // that makes the routine shorter.
+  const FramePlan original = plan_frame(f_);
+  std::set<size_t> copied;
+  plan_ = original;
+  size_t best_size = 0;
+  Code best = translate_body(best_size);
+  for (size_t p = 0; p < f_.parameters.size(); ++p) {
+    std::set<size_t> trial = copied;
+    trial.insert(p);
+    plan_ = original;
+    if (!copy_arguments(trial)) continue;
+    size_t size = 0;
+    Code code = translate_body(size);
+    if (size < best_size) {
+      best = std::move(code);
+      best_size = size;
+      copied = trial;
+    }
+  }
+  module_ << "\n" << print(best);
+}
+
+// Gives each word of the parameters `which` (by index) that some
+// instruction reads a slot of the frame of its own, as the new home of its
+// parameter; false when a parameter of them has no such word.
+bool FunctionEmitter::copy_arguments(const std::set<size_t>& which) {
+  copied_arguments_.clear();
+  for (size_t index : which) {
+    const Parameter& p = f_.parameters[index];
+    if (p.byval || plan_.uses[p.name] == 0) return false;
+    Val& home = plan_.homes.at(p.name);
+    if (home.kind != Val::Kind::memory || home.offset < 4) return false;
+    const int32_t words = int32_t(words_of(*p.type));
+    plan_.frame += 2 * words;
+    const int32_t to = -plan_.frame;
+    for (int32_t w = 0; w < words; ++w) {
+      plan_.objects.push_back({to + 2 * w, 2, false});
+      plan_.private_words.insert(to + 2 * w);
+      copied_arguments_.push_back({home.offset + 2 * w, to + 2 * w});
+    }
+    home.offset = to;
+  }
+  return true;
+}
+
+// The routine's code, its registers allocated in the way that gives the
+// fewest bytes (`size`).
+Code FunctionEmitter::translate_body(size_t& size) {
+  code_.clear();
+  label_count_ = 0;
   place(nasm_name(f_.name));
   line(Op::push, reg(Reg::bp));
   line(Op::mov, reg(Reg::bp), reg(Reg::sp));
   if (plan_.frame > 0) line(Op::sub, reg(Reg::sp), imm(plan_.frame));
+  for (const auto& [from, to] : copied_arguments_) {
+    line(Op::mov, reg(Reg::ax), memory(from));
+    line(Op::mov, memory(to), reg(Reg::ax));
+  }
 
   // An icmp whose only use is the select or the branch right after it sets
   // the flags for that instruction and takes no slot.
@@ -271,22 +332,23 @@ void FunctionEmitter::emit_function() {
   slots.insert(plan_.block_words.begin(), plan_.block_words.end());
   const Code naive = peephole(code_, plan_.block_words);
   Code best;
-  size_t best_size = 0;
+  size = 0;
   for (AllocationWay way : {AllocationWay{false, false}, AllocationWay{true, false}, AllocationWay{false, true},
                             AllocationWay{true, true}}) {
     std::vector<int32_t> spilled;
     Code allocated = tidy(allocate_registers(naive, slots, plan_.block_words, spilled, way));
     std::vector<FrameObject> objects = plan_.objects;
     for (int32_t offset : spilled) objects.push_back({offset, 2, false});
-    Code finished = lay_out_frame(simplify_jumps(shorten(merge_stack_releases(allocated))), objects);
-    size_t size = 0;
-    for (const Inst& in : finished) size += encoded_size(in);
-    if (best.empty() || size < best_size) {
+    Code finished =
+        drop_idle_stack_restores(lay_out_frame(simplify_jumps(shorten(merge_stack_releases(allocated))), objects));
+    size_t bytes = 0;
+    for (const Inst& in : finished) bytes += encoded_size(in);
+    if (best.empty() || bytes < size) {
       best = std::move(finished);
-      best_size = size;
+      size = bytes;
     }
   }
-  module_ << "\n" << print(best);
+  return best;
 }
 
 void FunctionEmitter::emit_instruction(const Instruction& in, const Instruction* next,

@@ -1,7 +1,9 @@
 // The peepholes over the code generator's naive code (see peephole.h).
 #include "peephole.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -338,10 +340,115 @@ Code fold_moves(const Code& code) {
   return out;
 }
 
+Code load_into_copy(const Code& code) {
+  const std::vector<Places> live = live_after(code, register_access(code), WORD_REGISTERS);
+  Code out = code;
+  std::vector<bool> drop(code.size(), false);
+  for (size_t i = 0; i + 1 < out.size(); ++i) {
+    const Inst& load = out[i];
+    const Inst& copy = out[i + 1];
+    if (load.op != Op::mov || !is_value_register(load.a) || load.b.is_none() || copy.op != Op::mov ||
+        !is_value_register(copy.a) || !copy.b.is_reg(load.a.reg) || copy.a == copy.b) {
+      continue;
+    }
+    const Reg a = load.a.reg;
+    const Reg x = copy.a.reg;
+    // The reads of A up to where A is written or dead, each on X instead.
+    Code changed;
+    bool done = false;
+    size_t j = i + 2;
+    for (; j < out.size(); ++j) {
+      const Inst& in = out[j];
+      const bool control = in.op == Op::label || in.op == Op::jmp || in.op == Op::jcc || in.op == Op::ret ||
+                           in.op == Op::call || in.op == Op::xchg;
+      bool halves = false;
+      for (const Arg* o : {&in.a, &in.b}) {
+        if (o->is_reg() && is_byte(o->reg) && (word_of(o->reg) == a || word_of(o->reg) == x)) halves = true;
+      }
+      if (control || halves) {
+        done = !live[j - 1].has(size_t(a));
+        break;
+      }
+      Inst on_x = in;
+      if (on_x.b.is_reg(a)) on_x.b = reg(x);
+      if (on_x.a.is_reg(a) && !writes_first(on_x.op)) on_x.a = reg(x);
+      bool based = false;
+      for (Arg* o : {&on_x.a, &on_x.b}) {
+        if (o->is_mem() && o->reg == a) {
+          if (!can_be_base(x)) based = true;
+          o->reg = x;
+        }
+      }
+      const RegisterUse use = register_use(on_x);
+      if (based || (use.read & bit(a)) != 0) {
+        done = !live[j - 1].has(size_t(a));
+        break;
+      }
+      changed.push_back(on_x);
+      if ((use.written & bit(a)) != 0) {
+        done = true;
+        break;
+      }
+      if ((use.written & bit(x)) != 0) {
+        done = !live[j].has(size_t(a));
+        break;
+      }
+    }
+    if (!done) continue;
+    out[i + 1] = make(Op::mov, copy.a, load.b);
+    drop[i] = true;
+    for (size_t k = 0; k < changed.size(); ++k) out[i + 2 + k] = changed[k];
+    // The liveness inside the run is no longer that of the code: go on after it.
+    i += 1 + changed.size();
+  }
+  Code kept;
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (!drop[i]) kept.push_back(out[i]);
+  }
+  return kept;
+}
+
+Code reuse_constants(const Code& code) {
+  constexpr int64_t UNKNOWN = -1;
+  int64_t held[WORD_REGISTERS];
+  auto forget_all = [&] { std::fill(std::begin(held), std::end(held), UNKNOWN); };
+  forget_all();
+  Code out;
+  for (size_t i = 0; i < code.size(); ++i) {
+    Inst in = code[i];
+    if (in.op == Op::label || in.op == Op::jmp || in.op == Op::ret) forget_all();
+    const bool sets_constant = is_value_register(in.a) &&
+                               ((in.op == Op::mov && in.b.is_imm() && in.b.symbol.empty()) ||
+                                (in.op == Op::xor_ && in.b == in.a));
+    if (sets_constant) {
+      const int64_t value = in.op == Op::xor_ ? 0 : (in.b.value & 0xFFFF);
+      const size_t r = size_t(in.a.reg);
+      // XOR sets the flags, a MOV does not: it goes only where they are dead.
+      const bool may_change = in.op == Op::mov || flags_dead_after(code, i);
+      if (may_change && held[r] == value) continue;
+      for (size_t q = 0; q < WORD_REGISTERS && may_change; ++q) {
+        if (q != r && held[q] == value) {
+          in = make(Op::mov, in.a, reg(Reg(q)));
+          break;
+        }
+      }
+      out.push_back(in);
+      held[r] = value;
+      continue;
+    }
+    const uint32_t written = register_use(in).written;
+    for (size_t r = 0; r < WORD_REGISTERS; ++r) {
+      if ((written >> r & 1) != 0) held[r] = UNKNOWN;
+    }
+    out.push_back(in);
+  }
+  return out;
+}
+
 Code tidy(const Code& code) {
   Code current = code;
   for (int round = 0; round < 16; ++round) {
-    Code next = drop_dead_moves(fold_moves(propagate_copies(current)));
+    Code next = drop_dead_moves(fold_moves(propagate_copies(load_into_copy(reuse_constants(current)))));
     if (next == current) break;
     current = std::move(next);
   }
@@ -553,6 +660,69 @@ Code simplify_jumps(const Code& code) {
     current = std::move(next);
   }
   return current;
+}
+
+}  // namespace ir86
+
+namespace ir86 {
+
+Code drop_idle_stack_restores(const Code& code) {
+  size_t start = 0;
+  while (start < code.size() && !(code[start].op == Op::mov && code[start].a.is_reg(Reg::bp) &&
+                                  code[start].b.is_reg(Reg::sp))) {
+    ++start;
+  }
+  if (start == code.size()) return code;
+  // How many bytes SP is below BP before each instruction: -1 not reached.
+  constexpr long UNREACHED = -1;
+  constexpr long BP_RESTORED = 1L << 30;  // the caller's BP back: the frame is gone
+  std::vector<long> depth(code.size(), UNREACHED);
+  const std::vector<std::vector<size_t>> next = successors(code);
+  std::vector<size_t> work;
+  auto reach = [&](size_t i, long d) {
+    if (i >= code.size()) return true;
+    if (depth[i] == UNREACHED) {
+      depth[i] = d;
+      work.push_back(i);
+      return true;
+    }
+    return depth[i] == d;
+  };
+  reach(start + 1, 0);
+  while (!work.empty()) {
+    const size_t i = work.back();
+    work.pop_back();
+    const Inst& in = code[i];
+    long d = depth[i];
+    if ((in.op == Op::jmp && next[i].empty()) || (in.op == Op::jcc && next[i].size() < 2)) {
+      return code;  // a jump this routine's labels do not explain
+    }
+    if (in.op == Op::push) {
+      d += 2;
+    } else if (in.op == Op::pop && in.a.is_reg(Reg::bp)) {
+      d = BP_RESTORED;
+    } else if (in.op == Op::pop) {
+      d -= 2;
+    } else if ((in.op == Op::add || in.op == Op::sub) && in.a.is_reg(Reg::sp) && in.b.is_imm() && in.b.symbol.empty()) {
+      d += in.op == Op::sub ? in.b.value : -in.b.value;
+    } else if (in.op == Op::mov && in.a.is_reg(Reg::sp) && in.b.is_reg(Reg::bp)) {
+      d = 0;
+    } else if (in.op != Op::call && in.op != Op::ret &&
+               ((register_use(in).written & (bit(Reg::sp) | bit(Reg::bp))) != 0)) {
+      return code;  // SP or BP set some other way: nothing is known
+    }
+    if (d < 0) return code;
+    for (size_t s : next[i]) {
+      if (!reach(s, d)) return code;  // paths that meet with SP at different places
+    }
+  }
+  Code out;
+  for (size_t i = 0; i < code.size(); ++i) {
+    const Inst& in = code[i];
+    if (in.op == Op::mov && in.a.is_reg(Reg::sp) && in.b.is_reg(Reg::bp) && depth[i] == 0) continue;
+    out.push_back(in);
+  }
+  return out;
 }
 
 }  // namespace ir86

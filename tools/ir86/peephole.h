@@ -38,8 +38,20 @@ Code peephole(const Code& code, const std::set<int32_t>& block_slots);
 //   its only operand, for PUSH, CMP, TEST and CALL), after which A is dead,
 //   becomes that instruction on X where the 8086 has that form;
 // - `mov A, X; op A, Y; mov X, A` with A dead after it becomes `op X, Y`;
-// - `mov A, X; mov X, A` loses its second move.
+// - `mov A, X; mov X, A` loses its second move;
+// - `mov A, S; mov X, A` followed by reads of A up to where A is written or
+//   dead (a label, a jump or a call ends the run) becomes `mov X, S`, the
+//   reads on X, where each has that form: a value loaded only to be copied
+//   into the register that keeps it goes there at once.
+// - `mov R, N` (or `xor R, R` where the flags it sets are dead) goes where R
+//   holds N already, and becomes `mov R, Q` where another register Q does,
+//   for propagate_copies to take further; what a register holds is known
+//   from the last label on, a CALL keeping SI and DI.
+// tidy runs them in rounds, each reuse_constants, load_into_copy,
+// propagate_copies, fold_moves and drop_dead_moves, until nothing changes.
 Code drop_dead_moves(const Code& code);
+Code reuse_constants(const Code& code);
+Code load_into_copy(const Code& code);
 Code propagate_copies(const Code& code);
 Code fold_moves(const Code& code);
 Code tidy(const Code& code);
@@ -64,6 +76,13 @@ Code shorten(const Code& code);
 // the last), or by the epilogue's `mov sp, bp`; between them only pushes,
 // pops, calls and instructions that leave SP alone.
 Code merge_stack_releases(const Code& code);
+
+// The epilogue's `mov sp, bp` goes where SP is at BP already on every path
+// that reaches it (no frame below BP, every push taken back). What SP is
+// below BP is followed from the prologue's `mov bp, sp` along the jumps;
+// where paths meet with SP at different places, or SP or BP is set in
+// another way, the code stays as it is.
+Code drop_idle_stack_restores(const Code& code);
 
 // Jumps: a jump to a jump goes to the second one's target, `jcc L1; jmp L2;
 // L1:` becomes one jump on the opposite condition, a jump to the next
