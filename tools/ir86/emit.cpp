@@ -1070,6 +1070,23 @@ void FunctionEmitter::emit_intrinsic(const Instruction& in, const std::string& n
     store_all(words);
     return;
   }
+  if (starts("llvm.smax.") || starts("llvm.smin.") || starts("llvm.umax.") ||
+      starts("llvm.umin.")) {
+    // a when it compares as the one wanted, else b: the compare's flags
+    // survive the MOVs that load a.
+    const bool is_signed = name[5] == 's';
+    const bool is_max = name.compare(6, 3, "max") == 0;
+    Predicate keep_a = is_max ? (is_signed ? Predicate::sge : Predicate::uge)
+                              : (is_signed ? Predicate::sle : Predicate::ule);
+    Cond cc = emit_compare(keep_a, in.operands[1], in.operands[2]);
+    load_all(val(in.operands[1]), words, true);
+    std::string done = new_label();
+    jump(cc, done);
+    load_all(val(in.operands[2]), words);
+    place(done);
+    store_all(words);
+    return;
+  }
   if (starts("llvm.abs.")) {
     load_all(val(in.operands[1]), words);
     Reg top = width <= 8 ? Reg::al : REGISTER[words - 1];

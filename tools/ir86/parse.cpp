@@ -697,6 +697,9 @@ Module parse_module(const std::string& text) {
       continue;
     }
     if (first.kind == Token::Kind::punct && first.text == "!") continue;
+    // "$name = comdat any": a linker's grouping of inline functions, which
+    // one module of the whole program does not need.
+    if (s[0] == '$' && s.find("comdat") != std::string::npos) continue;
     if (first.kind == Token::Kind::local) continue;  // a named type, read above
     if (first.kind == Token::Kind::global) {
       module.globals.push_back(parse_global(c));

@@ -42,9 +42,17 @@ START = os.path.join(ROOT, "tests", "ir86", "start.asm")
 HELPERS = os.path.join(ROOT, "tools", "ir86")
 RUNNER = os.path.join(ROOT, "tools", "qemu", "run-com.sh")
 
-CLANG_FLAGS = ["--target=msp430", "-std=c++17", "-Os", "-ffreestanding", "-fno-exceptions", "-fno-rtti",
+CLANG_FLAGS = ["--target=msp430", "-std=c++17", "-Oz", "-ffreestanding", "-fno-exceptions", "-fno-rtti",
                "-S", "-emit-llvm", "-I", PROGRAMS]
 OPT_PASSES = "-passes=lowerswitch,reg2mem,instnamer"
+
+
+def program_flags(i):
+    """-Oz as RASTIMER.COM is built, for every other program -Os: the two give IR of other shapes
+    (-Oz std::max as llvm.smax, fewer inlined calls)."""
+    if i % 2 == 0:
+        return CLANG_FLAGS
+    return [flag if flag != "-Oz" else "-Os" for flag in CLANG_FLAGS]
 # A .COM is loaded at offset 0x100 of one 64 KiB segment that also holds its
 # zeroed storage and a stack of 4 KiB: a batch whose image grows past this
 # is split.
@@ -152,7 +160,7 @@ class DiffTest:
 
     def translate_one(self, i):
         base = self.path("program_%d" % i)
-        checked([self.tools.clang] + CLANG_FLAGS + [base + ".cpp", "-o", base + ".ll"], "clang")
+        checked([self.tools.clang] + program_flags(i) + [base + ".cpp", "-o", base + ".ll"], "clang")
         checked([self.tools.opt, "-S", OPT_PASSES, base + ".ll", "-o", base + ".norm.ll"], "opt")
         r = run([self.tools.ir86, base + ".norm.ll", "-o", base + ".asm"])
         if r.returncode == 0:

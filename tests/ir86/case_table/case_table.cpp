@@ -40,6 +40,9 @@ struct Case {
   std::vector<std::pair<unsigned, unsigned>> pairs;  // indices into the values
 };
 
+// The intrinsics clang's smallest code uses for std::max and std::min.
+const char* const MIN_MAX[] = {"smax", "smin", "umax", "umin"};
+
 const char* const PREDICATES[] = {"eq", "ne", "ult", "ule", "ugt", "uge", "slt", "sle", "sgt", "sge"};
 
 uint64_t mask_of(unsigned width) { return width == 64 ? ~uint64_t(0) : (uint64_t(1) << width) - 1; }
@@ -103,6 +106,10 @@ bool meaning(const Operation& op, uint64_t a, uint64_t b, unsigned width, uint64
   } else if (o == "br_i1") {
     result = ua & 1;
     return true;
+  } else if (o == "smax" || o == "smin") {
+    result = (sa > sb) == (o == "smax") ? ua : ub;
+  } else if (o == "umax" || o == "umin") {
+    result = (ua > ub) == (o == "umax") ? ua : ub;
   }
   result &= m;
   return true;
@@ -130,6 +137,7 @@ std::vector<Operation> operations(unsigned width) {
   if (width > 8) {
     for (const char* o : {"sdiv", "srem", "lshr", "ashr"}) ops.push_back({o, ""});
   }
+  for (const char* o : MIN_MAX) ops.push_back({o, ""});
   for (const char* p : PREDICATES) ops.push_back({"icmp", p});
   for (const char* p : PREDICATES) ops.push_back({"select", p});
   for (const char* p : PREDICATES) ops.push_back({"br", p});
@@ -138,6 +146,13 @@ std::vector<Operation> operations(unsigned width) {
 }
 
 bool is_cast(const Operation& op) { return op.to != 0; }
+
+bool is_min_max(const Operation& op) {
+  for (const char* o : MIN_MAX) {
+    if (op.opcode == o) return true;
+  }
+  return false;
+}
 
 bool is_shift(const Operation& op) { return op.opcode == "shl" || op.opcode == "lshr" || op.opcode == "ashr"; }
 
@@ -208,7 +223,11 @@ std::string function_text(const Case& c, unsigned index, unsigned width, const s
   } else if (o == "br_i1") {
     f << "  br i1 " << a << ", label %yes, label %no\nyes:\n  ret i64 1\nno:\n  ret i64 0\n}\n";
   } else {
-    f << "  %s = " << o << " " << t << " " << a << ", " << b << "\n";
+    if (is_min_max(c.op)) {
+      f << "  %s = call " << t << " @llvm." << o << "." << t << "(" << t << " " << a << ", " << t << " " << b << ")\n";
+    } else {
+      f << "  %s = " << o << " " << t << " " << a << ", " << b << "\n";
+    }
     if (width == 64) {
       f << "  ret i64 %s\n}\n";
     } else {
@@ -396,5 +415,9 @@ int main(int argc, char** argv) {
         "declare void @_Z8out_charc(i8 signext)\n"
         "declare void @_Z7out_hexyh(i64, i8 zeroext)\n"
         "declare void @_Z9out_flushv()\n";
+  if (width > 1) {
+    const std::string t = type_of(width);
+    for (const char* o : MIN_MAX) ll << "declare " << t << " @llvm." << o << "." << t << "(" << t << ", " << t << ")\n";
+  }
   return ll && expected ? 0 : 2;
 }
