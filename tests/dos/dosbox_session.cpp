@@ -1,6 +1,6 @@
 #include "dosbox_session.h"
+#include "dosbox_process.h"
 
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -110,20 +110,7 @@ DosboxSession run_in_dosbox(const std::string& dosbox, const std::string& machin
   std::ofstream(dir / "dosbox.conf") << configuration(machine, dir, commands);
 
   auto start = std::chrono::steady_clock::now();
-  pid_t child = fork();
-  if (child == 0) {
-    // Its own process group, so a timeout ends DOSBox and all it started; its
-    // own HOME, so no user configuration is read or written.
-    setpgid(0, 0);
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    setenv("HOME", dir.c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    FILE* log = freopen("dosbox.log", "w", stdout);
-    if (log == nullptr || dup2(fileno(stdout), STDERR_FILENO) < 0) _exit(127);
-    execl(dosbox.c_str(), "dosbox", "-conf", "dosbox.conf", static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  const pid_t child = start_dosbox(dosbox, dir.string());
   if (child > 0) {
     auto deadline = start + std::chrono::seconds(timeout_seconds);
     int status = 0;
@@ -135,8 +122,7 @@ DosboxSession run_in_dosbox(const std::string& dosbox, const std::string& machin
       }
       if (done < 0) break;
       if (std::chrono::steady_clock::now() > deadline) {
-        kill(-child, SIGKILL);
-        waitpid(child, &status, 0);
+        end_dosbox(child);
         break;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -2,7 +2,6 @@
 
 #include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include <fstream>
 #include <thread>
 
+#include "dosbox_process.h"
 #include "floppy_disk.h"
 #include "kit/text.h"
 
@@ -89,20 +89,7 @@ DosboxBoot boot_in_dosbox(const std::string& dir, const std::string& machine, in
   SerialLine com1;
   std::ofstream(dir + "/dosbox.conf") << configuration(machine, dir, com1.port);
   const auto start = std::chrono::steady_clock::now();
-  const pid_t child = fork();
-  if (child == 0) {
-    // Its own process group, so that the end takes DOSBox and all it
-    // started; its own HOME, so that no user configuration is read.
-    setpgid(0, 0);
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    setenv("HOME", dir.c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    FILE* log = freopen("dosbox.log", "w", stdout);
-    if (log == nullptr || dup2(fileno(stdout), STDERR_FILENO) < 0) _exit(127);
-    execlp("dosbox", "dosbox", "-conf", "dosbox.conf", static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  const pid_t child = start_dosbox("dosbox", dir);
   if (child < 0) return boot;
   const auto deadline = start + std::chrono::seconds(timeout_seconds);
   int status = 0;
@@ -121,10 +108,7 @@ DosboxBoot boot_in_dosbox(const std::string& dir, const std::string& machine, in
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
   }
   boot.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (!exited) {
-    kill(-child, SIGKILL);
-    waitpid(child, &status, 0);
-  }
+  if (!exited) end_dosbox(child);
   boot.log = kit::read_file(dir + "/dosbox.log");
   com1.stop = true;
   if (com1.reader.joinable()) com1.reader.join();
