@@ -29,11 +29,13 @@ void run_table(const std::function<Code(const Code&)>& pass, std::initializer_li
 }
 
 const std::set<int32_t> BLOCK_SLOTS = {-2, -4};
+// The words no pointer reaches: the block slots and an argument's word.
+const std::set<int32_t> UNREACHED = {-2, -4, 8};
 
 }  // namespace
 
 TEST(mirror_loads, reads_a_register_that_holds_the_memory_until_either_changes) {
-  run_table([](const Code& c) { return ir86::mirror_loads(c, BLOCK_SLOTS); },
+  run_table([](const Code& c) { return ir86::mirror_loads(c, UNREACHED); },
             {
                 {"load after a store", "mov word [bp-2], ax; mov bx, word [bp-2]",
                  "mov word [bp-2], ax; mov bx, ax"},
@@ -50,6 +52,9 @@ TEST(mirror_loads, reads_a_register_that_holds_the_memory_until_either_changes) 
                  "mov di, word [g+0]",
                  "mov word [bp-2], ax; mov word [g+0], cx; mov word [bx+0], dx; mov si, word [bp-2]; "
                  "mov di, word [g+0]"},
+                {"an argument's word is no pointer's either: a pointer argument stays in BX",
+                 "mov bx, word [bp+8]; mov word [bx+0], 0; mov bx, word [bp+8]; mov word [bx+2], 0",
+                 "mov bx, word [bp+8]; mov word [bx+0], 0; mov word [bx+2], 0"},
                 {"mul writes DX", "mov word [bp-2], dx; mul cx; mov bx, word [bp-2]",
                  "mov word [bp-2], dx; mul cx; mov bx, word [bp-2]"},
                 {"a call ends what is known", "mov word [bp-2], ax; call f; mov bx, word [bp-2]",
@@ -137,6 +142,16 @@ TEST(reuse_constants, takes_a_constant_from_the_register_that_holds_it) {
                  "mov ax, 0; mov al, 3; mov ax, 0; push ax; ret"},
                 {"XOR's flags read", "xor ax, ax; xor bx, bx; je .a; .a:; ret",
                  "xor ax, ax; xor bx, bx; je .a; .a:; ret"},
+                {"a constant stored from the register that holds it",
+                 "xor ax, ax; mov word [bx+0], 0; mov word [bx+2], 0; ret",
+                 "xor ax, ax; mov word [bx+0], ax; mov word [bx+2], ax; ret"},
+                {"a byte from the low half", "mov cx, 7; mov byte [bx+1], 7; cmp byte [bp-3], 7; ret",
+                 "mov cx, 7; mov byte [bx+1], cl; cmp byte [bp-3], cl; ret"},
+                {"an operand of another value stays", "mov cx, 7; mov word [bx+0], 8; ret",
+                 "mov cx, 7; mov word [bx+0], 8; ret"},
+                {"SI has no byte half", "mov si, 7; mov byte [bx+1], 7; ret", "mov si, 7; mov byte [bx+1], 7; ret"},
+                {"an ALU operand too", "mov cx, 7; add ax, 7; ret", "mov cx, 7; add ax, cx; ret"},
+                {"not where the register is no shorter", "mov cx, 7; cmp al, 7; ret", "mov cx, 7; cmp al, 7; ret"},
             });
 }
 

@@ -114,3 +114,27 @@ TEST(ir86, holds_an_argument_read_often_in_a_register) {
   EXPECT_GE(count("push si"), 4u) << code;  // saved, then the arguments after the first
   EXPECT_EQ(count("push word [bp+8]"), 1u) << code;
 }
+
+TEST(ir86, loads_a_pointer_argument_once_for_the_stores_through_it) {
+  // Stores through %p between which nothing else changes BX: the pointer,
+  // an argument no store can reach, is loaded for the first alone.
+  const std::string ir =
+      "target datalayout = \"e-m:e-p:16:16-i32:16-i64:16-f32:16-f64:16-a:8-n8:16-S16\"\n"
+      "define void @f(i16* %p) {\n"
+      "  store i16 0, i16* %p, align 2\n"
+      "  %q = getelementptr inbounds i16, i16* %p, i16 1\n"
+      "  store i16 7, i16* %q, align 2\n"
+      "  %r = getelementptr inbounds i16, i16* %p, i16 2\n"
+      "  store i16 0, i16* %r, align 2\n"
+      "  ret void\n"
+      "}\n";
+  Translation t = translate("pointer_argument", ir);
+  ASSERT_EQ(t.status, 0) << t.messages;
+  std::ifstream in(std::string(IR86_WORK_DIR) + "/pointer_argument.asm");
+  std::ostringstream text;
+  text << in.rdbuf();
+  const std::string code = text.str();
+  size_t loads = 0;
+  for (size_t at = code.find("[bp+"); at != std::string::npos; at = code.find("[bp+", at + 1)) ++loads;
+  EXPECT_EQ(loads, 1u) << code;
+}

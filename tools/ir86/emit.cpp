@@ -330,17 +330,31 @@ Code FunctionEmitter::translate_body(size_t& size) {
   }
   std::set<int32_t> slots = plan_.private_words;
   slots.insert(plan_.block_words.begin(), plan_.block_words.end());
-  const Code naive = peephole(code_, plan_.block_words);
+  // Words no pointer reaches: those slots, and the fixed arguments' words,
+  // which the IR can read but never take the address of (a byval argument
+  // is a place a pointer reaches, not a value).
+  std::set<int32_t> unreached = slots;
+  for (const Parameter& p : f_.parameters) {
+    const Val& home = plan_.homes.at(p.name);
+    if (p.byval || home.kind != Val::Kind::memory || home.offset < 4) continue;
+    for (unsigned w = 0; w < words_of(*p.type); ++w) unreached.insert(home.offset + int32_t(2 * w));
+  }
+  const Code naive = peephole(code_, plan_.block_words, unreached);
   Code best;
   size = 0;
   for (AllocationWay way : {AllocationWay{false, false}, AllocationWay{true, false}, AllocationWay{false, true},
                             AllocationWay{true, true}}) {
     std::vector<int32_t> spilled;
-    Code allocated = tidy(allocate_registers(naive, slots, plan_.block_words, spilled, way));
+    // Once allocated, a pointer kept in a register is loaded again for
+    // each access through it: the mirrors take those loads too.
+    Code allocated =
+        tidy(mirror_loads(tidy(allocate_registers(naive, slots, plan_.block_words, spilled, way)), unreached));
     std::vector<FrameObject> objects = plan_.objects;
     for (int32_t offset : spilled) objects.push_back({offset, 2, false});
     Code finished =
-        drop_idle_stack_restores(lay_out_frame(simplify_jumps(shorten(merge_stack_releases(allocated))), objects));
+        drop_idle_stack_restores(lay_out_frame(
+            simplify_jumps(drop_dead_moves(mirror_loads(shorten(merge_stack_releases(allocated)), unreached))),
+            objects));
     size_t bytes = 0;
     for (const Inst& in : finished) bytes += encoded_size(in);
     if (best.empty() || bytes < size) {

@@ -86,7 +86,7 @@ struct Mirrors {
 
 }  // namespace
 
-Code mirror_loads(const Code& code, const std::set<int32_t>& block_slots) {
+Code mirror_loads(const Code& code, const std::set<int32_t>& unreached) {
   Code out;
   Mirrors mirrors;
   for (const Inst& in : code) {
@@ -124,9 +124,9 @@ Code mirror_loads(const Code& code, const std::set<int32_t>& block_slots) {
       if (is_fixed(in.a) && in.a.size == 2) {
         mirrors.forget_if([&](const Arg& m) { return words_overlap(m, in.a); });
       } else {
-        // A write through a pointer reaches any memory but a block slot; a
-        // byte store may touch the word slot below it.
-        mirrors.forget_if([&](const Arg& m) { return !is_block_slot(m, block_slots); });
+        // A write through a pointer reaches any memory but the words no
+        // pointer reaches; a byte store may touch the word slot below it.
+        mirrors.forget_if([&](const Arg& m) { return !is_block_slot(m, unreached); });
         if (is_fixed(in.a)) mirrors.clear();
       }
     }
@@ -163,8 +163,8 @@ Code drop_dead_stores(const Code& code, const std::set<int32_t>& block_slots) {
   return out;
 }
 
-Code peephole(const Code& code, const std::set<int32_t>& block_slots) {
-  return drop_dead_stores(mirror_loads(code, block_slots), block_slots);
+Code peephole(const Code& code, const std::set<int32_t>& block_slots, const std::set<int32_t>& unreached) {
+  return drop_dead_stores(mirror_loads(code, unreached), block_slots);
 }
 
 namespace {
@@ -408,6 +408,21 @@ Code load_into_copy(const Code& code) {
   return kept;
 }
 
+namespace {
+
+// Instructions whose source may be a register as well as a constant.
+bool takes_register_source(Op op) {
+  switch (op) {
+    case Op::mov: case Op::add: case Op::adc: case Op::sub: case Op::sbb: case Op::and_: case Op::or_:
+    case Op::xor_: case Op::cmp: case Op::test:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 Code reuse_constants(const Code& code) {
   constexpr int64_t UNKNOWN = -1;
   int64_t held[WORD_REGISTERS];
@@ -435,6 +450,21 @@ Code reuse_constants(const Code& code) {
       out.push_back(in);
       held[r] = value;
       continue;
+    }
+    if (takes_register_source(in.op) && in.b.is_imm() && in.b.symbol.empty()) {
+      // A constant operand that a register holds: the register, where that
+      // is shorter (a word stored to memory: 2 bytes less). The operation
+      // and its flags are the same.
+      const bool byte_op = in.a.is_reg() ? is_byte(in.a.reg) : in.a.size == 1;
+      for (size_t q = 0; q < WORD_REGISTERS; ++q) {
+        if (held[q] == UNKNOWN || (byte_op && Reg(q) > Reg::bx)) continue;
+        const bool same = byte_op ? (held[q] & 0xFF) == (in.b.value & 0xFF) : held[q] == (in.b.value & 0xFFFF);
+        if (!same) continue;
+        Inst shorter = in;
+        shorter.b = reg(byte_op ? low_byte(Reg(q)) : Reg(q));
+        if (encoded_size(shorter) < encoded_size(in)) in = shorter;
+        break;
+      }
     }
     const uint32_t written = register_use(in).written;
     for (size_t r = 0; r < WORD_REGISTERS; ++r) {

@@ -18,15 +18,16 @@ namespace ir86 {
 // shares a byte with X is written: a later `mov R2, X` becomes `mov R2, R`,
 // or goes when R2 is R. X is a slot off BP, a global or an absolute address
 // (never memory through BX, which changes). Any label ends what is known,
-// and so does a write through a pointer or a call, except for the block
-// slots, whose address is never taken.
-Code mirror_loads(const Code& code, const std::set<int32_t>& block_slots);
+// and so does a call; a write through a pointer ends it too, except for the
+// words off BP in `unreached`, which no pointer reaches (slots whose address
+// is never taken, the words of arguments passed by value).
+Code mirror_loads(const Code& code, const std::set<int32_t>& unreached);
 
 // A store into a block slot that no later instruction of its block names goes.
 Code drop_dead_stores(const Code& code, const std::set<int32_t>& block_slots);
 
 // Both, in that order.
-Code peephole(const Code& code, const std::set<int32_t>& block_slots);
+Code peephole(const Code& code, const std::set<int32_t>& block_slots, const std::set<int32_t>& unreached);
 
 // The peepholes after register allocation, on registers' liveness, each
 // until nothing changes:
