@@ -685,6 +685,9 @@ Module parse_module(const std::string& text) {
       } else if (c.tokens.size() == 2 && c.tokens[1].text == ":" &&
                  (first.kind == Token::Kind::word || first.kind == Token::Kind::integer)) {
         current->blocks.push_back({first.text, {}});
+      } else if (s.find("@llvm.experimental.noalias.scope.decl(") != std::string::npos) {
+        // An optimiser's note on which pointers do not alias, with a
+        // metadata operand: no code.
       } else {
         if (current->blocks.empty()) current->blocks.push_back({"entry?", {}});
         current->blocks.back().instructions.push_back(parse_instruction(c));
