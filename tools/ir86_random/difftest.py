@@ -48,10 +48,11 @@ OPT_PASSES = "-passes=lowerswitch,reg2mem,instnamer"
 
 
 def program_flags(i):
-    """-Oz as RASTIMER.COM is built, for every other program -Os: the two give IR of other shapes
-    (-Oz std::max as llvm.smax, fewer inlined calls)."""
+    """-Oz with only calls of a function called once inlined, as RASTIMER.COM is built; for every
+    other program -Os: the two give IR of other shapes (-Oz std::max as llvm.smax, small routines
+    called instead of inlined)."""
     if i % 2 == 0:
-        return CLANG_FLAGS
+        return CLANG_FLAGS + ["-mllvm", "-inline-threshold=-50"]
     return [flag if flag != "-Oz" else "-Os" for flag in CLANG_FLAGS]
 # A .COM is loaded at offset 0x100 of one 64 KiB segment that also holds its
 # zeroed storage and a stack of 4 KiB: a batch whose image grows past this
