@@ -82,6 +82,10 @@ TEST(drop_dead_moves, drops_a_move_into_a_register_nothing_reads) {
                 {"read on one path of a branch", "mov bx, 1; je .a; ret; .a:; push bx",
                  "mov bx, 1; je .a; ret; .a:; push bx"},
                 {"a byte's other half is read", "mov ah, 0; mov al, 1; push ax", "mov ah, 0; mov al, 1; push ax"},
+                {"XOR and SBB of a register with itself read nothing of it",
+                 "mov ax, 5; xor ax, ax; mov bx, 6; sbb bx, bx; push ax; push bx",
+                 "xor ax, ax; sbb bx, bx; push ax; push bx"},
+                {"SBB of another register reads it", "mov ax, 5; sbb ax, bx; push ax", "mov ax, 5; sbb ax, bx; push ax"},
             });
 }
 

@@ -18,6 +18,7 @@
 // constant indices off an alloca or a global) take no slot and no code.
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -205,12 +206,15 @@ class FunctionEmitter {
   bool copy_arguments(const std::set<size_t>& which);
   Code translate_body(size_t& size);
   std::vector<std::pair<int32_t, int32_t>> copied_arguments_;  // argument word off BP, its slot
-  void emit_instruction(const Instruction& in, const Instruction* next, const std::string& next_label,
-                        bool& skip_next);
+  void emit_instruction(const Instruction& in, const std::string& next_label);
   void emit_binary(const Instruction& in);
   void emit_helper_call(const std::string& name, const Val& a, const Val& b, unsigned words,
                         bool shift);
   Cond emit_compare(Predicate predicate, const Operand& a, const Operand& b);
+  void plan_deferred_compares();
+  // The icmps whose every use is a select or a branch later in their own
+  // block: each use makes the compare again, and no boolean is made.
+  std::map<std::string, const Instruction*> deferred_;
   void emit_icmp(const Instruction& in);
   void emit_cast(const Instruction& in);
   void emit_select(const Instruction& in, const Instruction* compare);
@@ -312,21 +316,12 @@ Code FunctionEmitter::translate_body(size_t& size) {
     line(Op::mov, memory(to), reg(Reg::ax));
   }
 
-  // An icmp whose only use is the select or the branch right after it sets
-  // the flags for that instruction and takes no slot.
+  plan_deferred_compares();
   for (size_t bi = 0; bi < f_.blocks.size(); ++bi) {
     const Block& b = f_.blocks[bi];
     if (bi > 0) place(block_label(b.label));
     std::string next_label = bi + 1 < f_.blocks.size() ? f_.blocks[bi + 1].label : "";
-    bool skip_next = false;
-    for (size_t ii = 0; ii < b.instructions.size(); ++ii) {
-      if (skip_next) {
-        skip_next = false;
-        continue;
-      }
-      const Instruction* next = ii + 1 < b.instructions.size() ? &b.instructions[ii + 1] : nullptr;
-      emit_instruction(b.instructions[ii], next, next_label, skip_next);
-    }
+    for (const Instruction& in : b.instructions) emit_instruction(in, next_label);
   }
   std::set<int32_t> slots = plan_.private_words;
   slots.insert(plan_.block_words.begin(), plan_.block_words.end());
@@ -351,8 +346,48 @@ Code FunctionEmitter::translate_body(size_t& size) {
   return best;
 }
 
-void FunctionEmitter::emit_instruction(const Instruction& in, const Instruction* next,
-                                       const std::string& next_label, bool& skip_next) {
+// An icmp used only to choose (a select, a branch) in its own block is
+// made again at each use: the flags go straight to the jump, where a boolean
+// would take a register or a slot, three instructions to make and a TEST at
+// each use. A word compare may be made up to three times; a wider one, at
+// one use only. An operand read from its place in memory must read the same
+// there: nothing may write memory between the compare and its last use.
+void FunctionEmitter::plan_deferred_compares() {
+  constexpr int MOST_WORD_USES = 3;
+  deferred_.clear();
+  for (const Block& b : f_.blocks) {
+    for (size_t ii = 0; ii < b.instructions.size(); ++ii) {
+      const Instruction& in = b.instructions[ii];
+      if (in.opcode != Opcode::icmp || in.result.empty()) continue;
+      const int uses = plan_.uses[in.result];
+      if (uses == 0 || uses > (words_of(*in.operands[0].type) == 1 ? MOST_WORD_USES : 1)) continue;
+      int choices = 0;
+      size_t last = ii;
+      for (size_t k = ii + 1; k < b.instructions.size(); ++k) {
+        const Instruction& user = b.instructions[k];
+        for (size_t n = 0; n < user.operands.size(); ++n) {
+          const Operand& o = user.operands[n];
+          if (o.kind != Operand::Kind::local || o.name != in.result) continue;
+          if (n == 0 && (user.opcode == Opcode::select || user.opcode == Opcode::br)) ++choices;
+          last = k;
+        }
+      }
+      if (choices != uses) continue;
+      bool from_place = false;
+      for (const Operand& o : in.operands) {
+        if (o.kind != Operand::Kind::local) continue;
+        auto home = plan_.homes.find(o.name);
+        from_place = from_place || (home != plan_.homes.end() && home->second.place);
+      }
+      bool written = false;
+      for (size_t k = ii + 1; k < last; ++k) written = written || has_side_effects(b.instructions[k]);
+      if (from_place && written) continue;
+      deferred_[in.result] = &in;
+    }
+  }
+}
+
+void FunctionEmitter::emit_instruction(const Instruction& in, const std::string& next_label) {
   current_ = &in;
   const Opcode o = in.opcode;
   auto refuse_fn = [this](const std::string& what) { refuse(what); };
@@ -366,8 +401,7 @@ void FunctionEmitter::emit_instruction(const Instruction& in, const Instruction*
     std::swap(code_, discarded);
     std::set<std::string> helpers = helpers_;
     discarding_ = true;
-    bool unused = false;
-    emit_instruction(in, nullptr, next_label, unused);
+    emit_instruction(in, next_label);
     discarding_ = false;
     helpers_ = helpers;
     std::swap(code_, discarded);
@@ -376,17 +410,12 @@ void FunctionEmitter::emit_instruction(const Instruction& in, const Instruction*
   if (!in.result.empty() && plan_.views.count(in.result) != 0) return;
   if (o == Opcode::alloca || o == Opcode::unreachable) return;
 
-  if (o == Opcode::icmp && plan_.uses[in.result] == 1 && next != nullptr &&
-      ((next->opcode == Opcode::br && !next->operands.empty()) || next->opcode == Opcode::select) &&
-      next->operands[0].kind == Operand::Kind::local && next->operands[0].name == in.result) {
-    skip_next = true;
-    current_ = next;
-    if (next->opcode == Opcode::br) {
-      emit_branch(*next, next_label, &in);
-    } else {
-      emit_select(*next, &in);
-    }
-    return;
+  if (o == Opcode::icmp && deferred_.count(in.result) != 0) return;
+  const Instruction* compare = nullptr;
+  if ((o == Opcode::br || o == Opcode::select) && !in.operands.empty() &&
+      in.operands[0].kind == Operand::Kind::local) {
+    auto found = deferred_.find(in.operands[0].name);
+    if (found != deferred_.end()) compare = found->second;
   }
 
   if (o == Opcode::load) {
@@ -396,9 +425,9 @@ void FunctionEmitter::emit_instruction(const Instruction& in, const Instruction*
   } else if (o == Opcode::icmp) {
     emit_icmp(in);
   } else if (o == Opcode::select) {
-    emit_select(in, nullptr);
+    emit_select(in, compare);
   } else if (o == Opcode::br) {
-    emit_branch(in, next_label, nullptr);
+    emit_branch(in, next_label, compare);
   } else if (o == Opcode::getelementptr) {
     emit_getelementptr(in);
   } else if (o == Opcode::call) {
@@ -689,14 +718,13 @@ Cond FunctionEmitter::emit_compare(Predicate predicate, const Operand& ao, const
   if (width == 1 && !equality) {
     refuse("an ordered compare of i1 not handled");  // our IR compares booleans for equality only
   }
-  if (width <= 8) {
-    load(Reg::ax, a, 0);
-    line(Op::cmp, reg(Reg::al), source_byte(b));
-    return condition_of(predicate);
-  }
   if (words == 1) {
-    load(Reg::ax, a, 0);
-    line(Op::cmp, reg(Reg::ax), source(b, 0));
+    const Reg acc = width <= 8 ? Reg::al : Reg::ax;
+    auto compare = [&](const Val& x, const Val& y) {
+      load(Reg::ax, x, 0);
+      line(Op::cmp, reg(acc), width <= 8 ? source_byte(y) : source(y, 0));
+    };
+    compare(a, b);
     return condition_of(predicate);
   }
   if (equality) {

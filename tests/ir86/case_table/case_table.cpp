@@ -26,8 +26,9 @@ enum class Form { both_variable, constant_right, constant_left };
 
 struct Operation {
   std::string opcode;     // "add", ..., "icmp", "select", "br", "br_far" (a branch whose true
-                          // target is not the next block); at i1 "select_i1" and "br_i1" (on
-                          // an i1 value)
+                          // target is not the next block), "select_far" (a compare of a value
+                          // loaded from memory that is written before two selects on it:
+                          // c ? a - b : b - a); at i1 "select_i1" and "br_i1" (on an i1 value)
   std::string predicate;  // icmp, select and br: the compare's predicate
   unsigned to = 0;        // zext, sext and trunc: the width of the result
 };
@@ -100,6 +101,8 @@ bool meaning(const Operation& op, uint64_t a, uint64_t b, unsigned width, uint64
     return true;
   } else if (o == "select") {
     result = compare(op.predicate, a, b, width) ? ua : ub;
+  } else if (o == "select_far") {
+    result = compare(op.predicate, a, b, width) ? ua - ub : ub - ua;
   } else if (o == "select_i1") {
     result = (ua & 1) != 0 ? a : b;  // i1 condition, i64 values
     return true;
@@ -142,6 +145,7 @@ std::vector<Operation> operations(unsigned width) {
   for (const char* p : PREDICATES) ops.push_back({"select", p});
   for (const char* p : PREDICATES) ops.push_back({"br", p});
   for (const char* p : PREDICATES) ops.push_back({"br_far", p});
+  for (const char* p : {"eq", "ult", "sgt"}) ops.push_back({"select_far", p});
   return ops;
 }
 
@@ -218,6 +222,19 @@ std::string function_text(const Case& c, unsigned index, unsigned width, const s
     } else {
       f << "  %r = zext " << t << " %s to i64\n  ret i64 %r\n}\n";
     }
+  } else if (o == "select_far") {
+    f << "  %p = alloca " << t << "\n  store " << t << " " << a << ", " << t << "* %p\n";
+    f << "  %l = load " << t << ", " << t << "* %p\n";
+    f << "  %c = icmp " << c.op.predicate << " " << t << " %l, " << b << "\n";
+    f << "  store " << t << " " << b << ", " << t << "* %p\n";
+    f << "  %s = select i1 %c, " << t << " " << a << ", " << t << " " << b << "\n";
+    f << "  %s2 = select i1 %c, " << t << " " << b << ", " << t << " " << a << "\n";
+    f << "  %d = sub " << t << " %s, %s2\n";
+    if (width == 64) {
+      f << "  ret i64 %d\n}\n";
+    } else {
+      f << "  %r = zext " << t << " %d to i64\n  ret i64 %r\n}\n";
+    }
   } else if (o == "select_i1") {
     f << "  %s = select i1 " << a << ", i64 %x, i64 %y\n  ret i64 %s\n}\n";
   } else if (o == "br_i1") {
@@ -290,7 +307,8 @@ int main(int argc, char** argv) {
     // constant forms load the chosen value with the flags kept, so 0 and the
     // pattern with zero words are the constants that matter.
     if (op.opcode == "br" || op.opcode == "br_far") continue;
-    const std::vector<unsigned> constants = op.opcode == "select" ? std::vector<unsigned>{0, 6} : all_constants;
+    const bool select = op.opcode == "select" || op.opcode == "select_far";
+    const std::vector<unsigned> constants = select ? std::vector<unsigned>{0, 6} : all_constants;
     const std::vector<unsigned> right_constants =
         shift ? std::vector<unsigned>{shift_counts[1], shift_counts.back()} : constants;
     for (unsigned k : is_cast(op) ? std::vector<unsigned>{} : right_constants) {
