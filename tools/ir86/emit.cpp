@@ -210,7 +210,7 @@ class FunctionEmitter {
   void emit_binary(const Instruction& in);
   void emit_helper_call(const std::string& name, const Val& a, const Val& b, unsigned words,
                         bool shift);
-  Cond emit_compare(Predicate predicate, const Operand& a, const Operand& b);
+  Cond emit_compare(Predicate predicate, const Operand& a, const Operand& b, bool carry = false);
   void plan_deferred_compares();
   // The icmps whose every use is a select or a branch later in their own
   // block: each use makes the compare again, and no boolean is made.
@@ -707,8 +707,11 @@ Predicate swapped(Predicate p) {
 }
 
 // Sets the flags for `a predicate b` and returns the condition under which
-// it holds.
-Cond FunctionEmitter::emit_compare(Predicate predicate, const Operand& ao, const Operand& bo) {
+// it holds. carry: where a compare of one word can, the condition is the
+// carry flag (b or ae), from which SBB makes a boolean without a jump:
+// x == 0 is x < 1 unsigned, x > N is x >= N + 1, a > b is b < a, and the
+// sign of x is the carry of SHL x, 1.
+Cond FunctionEmitter::emit_compare(Predicate predicate, const Operand& ao, const Operand& bo, bool carry) {
   if (predicate == Predicate::none) refuse("icmp without a predicate");
   Val a = val(ao);
   Val b = val(bo);
@@ -720,10 +723,31 @@ Cond FunctionEmitter::emit_compare(Predicate predicate, const Operand& ao, const
   }
   if (words == 1) {
     const Reg acc = width <= 8 ? Reg::al : Reg::ax;
+    const uint64_t top = width <= 8 ? 0xFF : 0xFFFF;
+    const bool constant = b.kind == Val::Kind::constant;
+    const uint64_t n = b.bits & top;
     auto compare = [&](const Val& x, const Val& y) {
       load(Reg::ax, x, 0);
       line(Op::cmp, reg(acc), width <= 8 ? source_byte(y) : source(y, 0));
     };
+    if (carry && constant && equality && n == 0) {
+      compare(a, Val{Val::Kind::constant, 1, 0, {}});
+      return predicate == Predicate::eq ? Cond::b : Cond::ae;
+    }
+    if (carry && constant && (predicate == Predicate::ugt || predicate == Predicate::ule) && n < top) {
+      compare(a, Val{Val::Kind::constant, n + 1, 0, {}});
+      return predicate == Predicate::ugt ? Cond::ae : Cond::b;
+    }
+    if (carry && constant && (predicate == Predicate::slt || predicate == Predicate::sge) && n == 0) {
+      load(Reg::ax, a, 0);
+      line(Op::shl, reg(acc), imm(1));
+      return predicate == Predicate::slt ? Cond::b : Cond::ae;
+    }
+    if (carry && !constant && (predicate == Predicate::ugt || predicate == Predicate::ule) &&
+        (a.kind == Val::Kind::memory || a.kind == Val::Kind::constant)) {
+      compare(b, a);
+      return condition_of(swapped(predicate));
+    }
     compare(a, b);
     return condition_of(predicate);
   }
@@ -761,7 +785,15 @@ Cond FunctionEmitter::emit_compare(Predicate predicate, const Operand& ao, const
 }
 
 void FunctionEmitter::emit_icmp(const Instruction& in) {
-  Cond cc = emit_compare(in.predicate, in.operands[0], in.operands[1]);
+  Cond cc = emit_compare(in.predicate, in.operands[0], in.operands[1], true);
+  if (cc == Cond::b || cc == Cond::ae) {
+    // SBB makes 0 or -1 of the carry: then NEG gives 1 where it was set,
+    // INC 1 where it was clear, AX whole.
+    line(Op::sbb, reg(Reg::ax), reg(Reg::ax));
+    line(cc == Cond::b ? Op::neg : Op::inc, reg(Reg::ax));
+    line(Op::mov, result_word(0), reg(Reg::ax));
+    return;
+  }
   std::string done = new_label();
   line(Op::mov, reg(Reg::al), imm(1));
   jump(cc, done);
