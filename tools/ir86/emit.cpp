@@ -211,14 +211,16 @@ class FunctionEmitter {
   void emit_helper_call(const std::string& name, const Val& a, const Val& b, unsigned words,
                         bool shift);
   Cond emit_compare(Predicate predicate, const Operand& a, const Operand& b, bool carry = false);
-  void plan_deferred_compares();
-  // The icmps whose every use is a select or a branch later in their own
-  // block: each use makes the compare again, and no boolean is made.
+  void plan_deferred_conditions();
+  // The conditions (icmps, and the and, or and not of booleans) whose every
+  // use is a select, a branch or another of them later in their own block:
+  // each use makes the compare again, and no boolean is made.
   std::map<std::string, const Instruction*> deferred_;
+  void jump_when(const Operand& condition, bool when, const std::string& target);
   void emit_icmp(const Instruction& in);
   void emit_cast(const Instruction& in);
-  void emit_select(const Instruction& in, const Instruction* compare);
-  void emit_branch(const Instruction& in, const std::string& next_label, const Instruction* compare);
+  void emit_select(const Instruction& in);
+  void emit_branch(const Instruction& in, const std::string& next_label);
   void emit_getelementptr(const Instruction& in);
   void emit_call(const Instruction& in);
   void emit_intrinsic(const Instruction& in, const std::string& name);
@@ -316,7 +318,7 @@ Code FunctionEmitter::translate_body(size_t& size) {
     line(Op::mov, memory(to), reg(Reg::ax));
   }
 
-  plan_deferred_compares();
+  plan_deferred_conditions();
   for (size_t bi = 0; bi < f_.blocks.size(); ++bi) {
     const Block& b = f_.blocks[bi];
     if (bi > 0) place(block_label(b.label));
@@ -346,30 +348,71 @@ Code FunctionEmitter::translate_body(size_t& size) {
   return best;
 }
 
-// An icmp used only to choose (a select, a branch) in its own block is
-// made again at each use: the flags go straight to the jump, where a boolean
+// The and, or or not of booleans an instruction makes, if it makes one:
+// `select i1 c, i1 true, i1 d` is c or d, `select i1 c, i1 d, i1 false` is
+// c and d, `xor i1 x, true` is not x.
+struct Logic {
+  enum class Kind { none, and_, or_, not_ };
+  Kind kind = Kind::none;
+  const Operand* x = nullptr;
+  const Operand* y = nullptr;
+};
+
+bool is_constant(const Operand& o, uint64_t v) { return o.kind == Operand::Kind::constant && (o.value & 1) == v; }
+
+Logic logic_of(const Instruction& in) {
+  Logic l;
+  if (!in.type || in.type->kind != Type::Kind::integer || in.type->bits != 1) return l;
+  const std::vector<Operand>& o = in.operands;
+  if ((in.opcode == Opcode::and_ || in.opcode == Opcode::or_) && o.size() == 2) {
+    l.kind = in.opcode == Opcode::and_ ? Logic::Kind::and_ : Logic::Kind::or_;
+    l.x = &o[0];
+    l.y = &o[1];
+  } else if (in.opcode == Opcode::xor_ && o.size() == 2 && (is_constant(o[0], 1) || is_constant(o[1], 1))) {
+    l.kind = Logic::Kind::not_;
+    l.x = is_constant(o[1], 1) ? &o[0] : &o[1];
+  } else if (in.opcode == Opcode::select && o.size() == 3 && (is_constant(o[1], 1) || is_constant(o[2], 0))) {
+    l.kind = is_constant(o[1], 1) ? Logic::Kind::or_ : Logic::Kind::and_;
+    l.x = &o[0];
+    l.y = is_constant(o[1], 1) ? &o[2] : &o[1];
+  }
+  return l;
+}
+
+// A condition used only to choose (a select, a branch) in its own block is
+// made where it is used: the flags go straight to the jump, where a boolean
 // would take a register or a slot, three instructions to make and a TEST at
-// each use. A word compare may be made up to three times; a wider one, at
-// one use only. An operand read from its place in memory must read the same
-// there: nothing may write memory between the compare and its last use.
-void FunctionEmitter::plan_deferred_compares() {
+// each use; an and or an or of conditions becomes jumps that skip the second
+// where the first decides. A word compare may be made up to three times; a
+// wider one, and an and, or or not, at one use only. An operand read from
+// its place in memory must read the same there: nothing may write memory
+// between the condition and where it is made.
+void FunctionEmitter::plan_deferred_conditions() {
   constexpr int MOST_WORD_USES = 3;
   deferred_.clear();
   for (const Block& b : f_.blocks) {
-    for (size_t ii = 0; ii < b.instructions.size(); ++ii) {
+    std::map<std::string, size_t> made_at;  // where each deferred condition of the block is made
+    for (size_t ii = b.instructions.size(); ii-- > 0;) {
       const Instruction& in = b.instructions[ii];
-      if (in.opcode != Opcode::icmp || in.result.empty()) continue;
+      const bool compare = in.opcode == Opcode::icmp;
+      if (in.result.empty() || (!compare && logic_of(in).kind == Logic::Kind::none)) continue;
       const int uses = plan_.uses[in.result];
-      if (uses == 0 || uses > (words_of(*in.operands[0].type) == 1 ? MOST_WORD_USES : 1)) continue;
+      const int most = compare && words_of(*in.operands[0].type) == 1 ? MOST_WORD_USES : 1;
+      if (uses == 0 || uses > most) continue;
       int choices = 0;
-      size_t last = ii;
+      size_t at = ii;
       for (size_t k = ii + 1; k < b.instructions.size(); ++k) {
         const Instruction& user = b.instructions[k];
         for (size_t n = 0; n < user.operands.size(); ++n) {
           const Operand& o = user.operands[n];
           if (o.kind != Operand::Kind::local || o.name != in.result) continue;
-          if (n == 0 && (user.opcode == Opcode::select || user.opcode == Opcode::br)) ++choices;
-          last = k;
+          if (deferred_.count(user.result) != 0) {
+            ++choices;
+            at = std::max(at, made_at[user.result]);
+          } else if (n == 0 && (user.opcode == Opcode::select || user.opcode == Opcode::br)) {
+            ++choices;
+            at = std::max(at, k);
+          }
         }
       }
       if (choices != uses) continue;
@@ -380,11 +423,54 @@ void FunctionEmitter::plan_deferred_compares() {
         from_place = from_place || (home != plan_.homes.end() && home->second.place);
       }
       bool written = false;
-      for (size_t k = ii + 1; k < last; ++k) written = written || has_side_effects(b.instructions[k]);
+      for (size_t k = ii + 1; k < at; ++k) written = written || has_side_effects(b.instructions[k]);
       if (from_place && written) continue;
       deferred_[in.result] = &in;
+      made_at[in.result] = at;
     }
   }
+}
+
+// Jumps to `target` where the boolean `condition` is `when`, else falls
+// through: a deferred condition made here, or a boolean in memory tested.
+void FunctionEmitter::jump_when(const Operand& condition, bool when, const std::string& target) {
+  if (condition.kind == Operand::Kind::constant) {
+    if (is_constant(condition, when ? 1 : 0)) line(Op::jmp, label_operand(target));
+    return;
+  }
+  auto found = condition.kind == Operand::Kind::local ? deferred_.find(condition.name) : deferred_.end();
+  if (found == deferred_.end()) {
+    Val c = val(condition);
+    if (c.kind == Val::Kind::constant) {
+      if (((c.bits & 1) != 0) == when) line(Op::jmp, label_operand(target));
+      return;
+    }
+    if (c.kind != Val::Kind::memory) refuse("a branch on this condition");
+    line(Op::test, byte_of(held(c)), imm(1));
+    jump(when ? Cond::ne : Cond::e, target);
+    return;
+  }
+  const Instruction& in = *found->second;
+  const Instruction* user = current_;
+  current_ = &in;
+  const Logic l = logic_of(in);
+  if (in.opcode == Opcode::icmp) {
+    const Cond cc = emit_compare(in.predicate, in.operands[0], in.operands[1]);
+    jump(when ? cc : opposite(cc), target);
+  } else if (l.kind == Logic::Kind::not_) {
+    jump_when(*l.x, !when, target);
+  } else if ((l.kind == Logic::Kind::or_) == when) {
+    // x or y true, x and y false: either decides.
+    jump_when(*l.x, when, target);
+    jump_when(*l.y, when, target);
+  } else {
+    // x or y false, x and y true: x alone may decide the other way.
+    const std::string skip = new_label();
+    jump_when(*l.x, !when, skip);
+    jump_when(*l.y, when, target);
+    place(skip);
+  }
+  current_ = user;
 }
 
 void FunctionEmitter::emit_instruction(const Instruction& in, const std::string& next_label) {
@@ -410,13 +496,7 @@ void FunctionEmitter::emit_instruction(const Instruction& in, const std::string&
   if (!in.result.empty() && plan_.views.count(in.result) != 0) return;
   if (o == Opcode::alloca || o == Opcode::unreachable) return;
 
-  if (o == Opcode::icmp && deferred_.count(in.result) != 0) return;
-  const Instruction* compare = nullptr;
-  if ((o == Opcode::br || o == Opcode::select) && !in.operands.empty() &&
-      in.operands[0].kind == Operand::Kind::local) {
-    auto found = deferred_.find(in.operands[0].name);
-    if (found != deferred_.end()) compare = found->second;
-  }
+  if (!in.result.empty() && deferred_.count(in.result) != 0) return;
 
   if (o == Opcode::load) {
     emit_load(in);
@@ -425,9 +505,9 @@ void FunctionEmitter::emit_instruction(const Instruction& in, const std::string&
   } else if (o == Opcode::icmp) {
     emit_icmp(in);
   } else if (o == Opcode::select) {
-    emit_select(in, compare);
+    emit_select(in);
   } else if (o == Opcode::br) {
-    emit_branch(in, next_label, compare);
+    emit_branch(in, next_label);
   } else if (o == Opcode::getelementptr) {
     emit_getelementptr(in);
   } else if (o == Opcode::call) {
@@ -802,11 +882,28 @@ void FunctionEmitter::emit_icmp(const Instruction& in) {
   line(Op::mov, result_word(0), reg(Reg::ax));
 }
 
-void FunctionEmitter::emit_select(const Instruction& in, const Instruction* compare) {
+void FunctionEmitter::emit_select(const Instruction& in) {
   unsigned words = words_of(*in.type);
-  Val c = val(in.operands[0]);
+  const Operand& condition = in.operands[0];
+  auto found = condition.kind == Operand::Kind::local ? deferred_.find(condition.name) : deferred_.end();
+  const Instruction* compare = nullptr;
+  if (found != deferred_.end() && found->second->opcode == Opcode::icmp) compare = found->second;
   Val t = val(in.operands[1]);
   Val f = val(in.operands[2]);
+  if (found != deferred_.end() && compare == nullptr) {
+    // An and, or or not: its jumps choose, each side loaded on its own path.
+    const std::string otherwise = new_label();
+    const std::string done = new_label();
+    jump_when(condition, false, otherwise);
+    load_all(t, words);
+    line(Op::jmp, label_operand(done));
+    place(otherwise);
+    load_all(f, words);
+    place(done);
+    store_all(words);
+    return;
+  }
+  Val c = found != deferred_.end() ? Val{} : val(condition);
   if (compare == nullptr && c.kind == Val::Kind::constant) {
     load_all((c.bits & 1) != 0 ? t : f, words);
     store_all(words);
@@ -828,31 +925,26 @@ void FunctionEmitter::emit_select(const Instruction& in, const Instruction* comp
   store_all(words);
 }
 
-void FunctionEmitter::emit_branch(const Instruction& in, const std::string& next_label,
-                                  const Instruction* compare) {
+void FunctionEmitter::emit_branch(const Instruction& in, const std::string& next_label) {
   if (in.labels.size() == 1) {
     if (in.labels[0] != next_label) line(Op::jmp, label_operand(block_label(in.labels[0])));
     return;
   }
-  Cond cc = Cond::ne;
-  if (compare != nullptr) {
-    cc = emit_compare(compare->predicate, compare->operands[0], compare->operands[1]);
-  } else {
-    Val c = val(in.operands[0]);
+  const Operand& condition = in.operands[0];
+  if (condition.kind != Operand::Kind::local || deferred_.count(condition.name) == 0) {
+    Val c = val(condition);
     if (c.kind == Val::Kind::constant) {
       const std::string& target = in.labels[(c.bits & 1) != 0 ? 0 : 1];
       if (target != next_label) line(Op::jmp, label_operand(block_label(target)));
       return;
     }
-    if (c.kind != Val::Kind::memory) refuse("a branch on this condition");
-    line(Op::test, byte_of(held(c)), imm(1));
   }
   const std::string& t = in.labels[0];
   const std::string& f = in.labels[1];
   if (t == next_label) {
-    jump(opposite(cc), block_label(f));
+    jump_when(condition, false, block_label(f));
   } else {
-    jump(cc, block_label(t));
+    jump_when(condition, true, block_label(t));
     if (f != next_label) line(Op::jmp, label_operand(block_label(f)));
   }
 }
