@@ -217,6 +217,13 @@ class FunctionEmitter {
   // each use makes the compare again, and no boolean is made.
   std::map<std::string, const Instruction*> deferred_;
   void jump_when(const Operand& condition, bool when, const std::string& target);
+  // The i1 and i8 values whose word is known to hold them zero-extended: the
+  // zeroext arguments and call results, as the conventions pass them, and
+  // the booleans made whole by SBB (each once its code is made).
+  std::set<std::string> zero_extended_;
+  bool is_zero_extended(const Operand& o) const {
+    return o.kind == Operand::Kind::local && zero_extended_.count(o.name) != 0;
+  }
   void emit_icmp(const Instruction& in);
   void emit_cast(const Instruction& in);
   void emit_select(const Instruction& in);
@@ -319,6 +326,17 @@ Code FunctionEmitter::translate_body(size_t& size) {
   }
 
   plan_deferred_conditions();
+  zero_extended_.clear();
+  for (const Parameter& p : f_.parameters) {
+    if (p.extension == "zeroext" && !p.byval && width_of(*p.type) <= 8) zero_extended_.insert(p.name);
+  }
+  for (const Block& b : f_.blocks) {
+    for (const Instruction& in : b.instructions) {
+      if (in.opcode == Opcode::call && in.result_extension == "zeroext" && width_of(*in.type) <= 8) {
+        zero_extended_.insert(in.result);
+      }
+    }
+  }
   for (size_t bi = 0; bi < f_.blocks.size(); ++bi) {
     const Block& b = f_.blocks[bi];
     if (bi > 0) place(block_label(b.label));
@@ -872,6 +890,7 @@ void FunctionEmitter::emit_icmp(const Instruction& in) {
     line(Op::sbb, reg(Reg::ax), reg(Reg::ax));
     line(cc == Cond::b ? Op::neg : Op::inc, reg(Reg::ax));
     line(Op::mov, result_word(0), reg(Reg::ax));
+    if (!discarding_) zero_extended_.insert(in.result);
     return;
   }
   std::string done = new_label();
@@ -999,7 +1018,7 @@ void FunctionEmitter::emit_cast(const Instruction& in) {
   if (o == Opcode::sext) {
     sign_extend_registers(from_width, to_words);
   } else {
-    zero_extend_registers(from_width, to_words);
+    zero_extend_registers(is_zero_extended(in.operands[0]) ? 16 : from_width, to_words);
   }
   store_all(to_words);
 }
@@ -1096,7 +1115,8 @@ void FunctionEmitter::emit_call(const Instruction& in) {
       continue;
     }
     pushed += int32_t(words) * 2;
-    if (width <= 8 && !extension.empty() && v.kind != Val::Kind::constant) {
+    if (width <= 8 && !extension.empty() && v.kind != Val::Kind::constant &&
+        !(extension == "zeroext" && is_zero_extended(arg))) {
       load(Reg::ax, v, 0);
       if (extension == "zeroext") {
         line(Op::mov, reg(Reg::ah), imm(0));
@@ -1318,7 +1338,9 @@ void FunctionEmitter::emit_return(const Instruction& in) {
     unsigned words = words_of(*in.type);
     unsigned width = width_of(*in.type);
     load_all(val(in.operands[0]), words);
-    if (width <= 8 && f_.return_extension.find("zeroext") != std::string::npos) line(Op::mov, reg(Reg::ah), imm(0));
+    if (width <= 8 && f_.return_extension.find("zeroext") != std::string::npos && !is_zero_extended(in.operands[0])) {
+      line(Op::mov, reg(Reg::ah), imm(0));
+    }
     if (width <= 8 && f_.return_extension.find("signext") != std::string::npos) {
       if (width == 1) line(Op::neg, reg(Reg::al));
       line(Op::cbw);

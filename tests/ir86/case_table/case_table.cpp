@@ -186,8 +186,10 @@ std::string hex(uint64_t v, unsigned digits) {
 }
 
 unsigned digits_of(const Operation& op, unsigned width) {
-  if (op.opcode == "icmp" || op.opcode == "br" || op.opcode == "br_far" || op.opcode == "br_i1" ||
-      op.opcode == "br_or" || op.opcode == "br_and") {
+  // A boolean widened: four digits, so that a high byte left over shows.
+  if (op.opcode == "icmp") return 4;
+  if (op.opcode == "br" || op.opcode == "br_far" || op.opcode == "br_i1" || op.opcode == "br_or" ||
+      op.opcode == "br_and") {
     return 1;
   }
   if (op.opcode == "select_i1") return 16;
