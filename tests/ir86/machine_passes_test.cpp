@@ -161,6 +161,15 @@ TEST(fold_moves, puts_a_loaded_operand_into_the_instruction_that_reads_it) {
                  "mov ax, si; add ax, 2; mov si, ax; push ax"},
                 {"a move back", "mov ax, word [bp-2]; mov word [bp-2], ax; push ax",
                  "mov ax, word [bp-2]; push ax"},
+                {"a low byte read from memory", "mov ax, word [bp-2]; cmp al, 5; je .a; .a:",
+                 "cmp byte [bp-2], 5; je .a; .a:"},
+                {"a low byte read from a register", "mov ax, cx; mov byte [bx+0], al; ret",
+                 "mov byte [bx+0], cl; ret"},
+                {"no low byte of SI", "mov ax, si; cmp al, 5; je .a; .a:", "mov ax, si; cmp al, 5; je .a; .a:"},
+                {"not while AH is read after", "mov ax, word [bp-2]; cmp al, 5; push ax",
+                 "mov ax, word [bp-2]; cmp al, 5; push ax"},
+                {"not through the register loaded", "mov bx, word [bx+2]; cmp bl, 5; je .a; .a:",
+                 "mov bx, word [bx+2]; cmp bl, 5; je .a; .a:"},
             });
 }
 

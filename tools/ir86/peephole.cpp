@@ -335,6 +335,23 @@ Code fold_moves(const Code& code) {
         continue;
       }
     }
+    // mov A, X; an instruction that reads A's low byte, after which A is
+    // dead: that instruction on X's low byte (its first byte in memory)
+    const bool has_low_byte = a == Reg::ax || a == Reg::bx || a == Reg::cx || a == Reg::dx;
+    const bool x_has_low_byte = (x.is_mem() && !mentions(x, a)) || (x.is_reg() && (x.reg == Reg::ax ||
+                                x.reg == Reg::bx || x.reg == Reg::cx || x.reg == Reg::dx));
+    if (has_low_byte && x_has_low_byte && dead_after(i + 1, a) && (register_use(next).written & bit(a)) == 0) {
+      Arg low_x = x.is_mem() ? x : reg(low_byte(x.reg));
+      if (x.is_mem()) low_x.size = 1;
+      Inst changed = next;
+      if (changed.b.is_reg(low_byte(a)) && takes_any_source(changed.op)) changed.b = low_x;
+      if (changed.a.is_reg(low_byte(a)) && (changed.op == Op::cmp || changed.op == Op::test)) changed.a = low_x;
+      if (!mentions(changed, a) && (register_use(changed).read & bit(a)) == 0 && valid(changed)) {
+        out.push_back(changed);
+        i += 2;
+        continue;
+      }
+    }
     out.push_back(code[i++]);
   }
   return out;

@@ -36,7 +36,10 @@ Code peephole(const Code& code, const std::set<int32_t>& block_slots);
 //   operand or as the base of memory when X can be one (BX, SI, DI);
 // - `mov A, X` followed by an instruction that reads A as its source (or as
 //   its only operand, for PUSH, CMP, TEST and CALL), after which A is dead,
-//   becomes that instruction on X where the 8086 has that form;
+//   becomes that instruction on X where the 8086 has that form; one that
+//   reads only A's low byte (AL, BL, CL, DL), as its source or as CMP's or
+//   TEST's first operand, takes X's low byte: its first byte in memory, or
+//   the low byte of AX, BX, CX or DX;
 // - `mov A, X; op A, Y; mov X, A` with A dead after it becomes `op X, Y`;
 // - `mov A, X; mov X, A` loses its second move;
 // - `mov A, S; mov X, A` followed by reads of A up to where A is written or
