@@ -464,7 +464,8 @@ void FunctionEmitter::jump_when(const Operand& condition, bool when, const std::
       return;
     }
     if (c.kind != Val::Kind::memory) refuse("a branch on this condition");
-    line(Op::test, byte_of(held(c)), imm(1));
+    // A boolean is 0 or 1 in its byte: CMP with 0 becomes TEST R, R in a register.
+    line(Op::cmp, byte_of(held(c)), imm(0));
     jump(when ? Cond::ne : Cond::e, target);
     return;
   }
@@ -935,7 +936,7 @@ void FunctionEmitter::emit_select(const Instruction& in) {
   } else {
     load_all(t, words);
     if (c.kind != Val::Kind::memory) refuse("a select on this condition");
-    line(Op::test, byte_of(held(c)), imm(1));
+    line(Op::cmp, byte_of(held(c)), imm(0));
   }
   std::string done = new_label();
   jump(cc, done);

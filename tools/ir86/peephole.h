@@ -64,7 +64,10 @@ Code tidy(const Code& code);
 bool flags_dead_after(const Code& code, size_t i);
 
 // Shorter forms, after allocation:
-// - `cmp R, 0` becomes `test R, R` (the same flags);
+// - `cmp R, 0` becomes `test R, R` (the same flags), for a byte register
+//   too; a `test R, R` or `cmp R, 0` right after AND, OR or XOR of R goes,
+//   since they set the flags as it would; `mov R, X; test R, R` with R dead
+//   after becomes `cmp X, 0` (`test X, X` for a register) where shorter;
 // - `add X, 1` and `add X, 65535` become `inc X` and `dec X` when no
 //   instruction reads the carry they would have set;
 // - `mov R, 0` becomes `xor R, R` when the flags it sets are dead;
