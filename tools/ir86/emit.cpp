@@ -808,8 +808,9 @@ Predicate swapped(Predicate p) {
 // Sets the flags for `a predicate b` and returns the condition under which
 // it holds. carry: where a compare of one word can, the condition is the
 // carry flag (b or ae), from which SBB makes a boolean without a jump:
-// x == 0 is x < 1 unsigned, x > N is x >= N + 1, a > b is b < a, and the
-// sign of x is the carry of SHL x, 1.
+// x == 0 is x < 1 unsigned, x == the largest is x >= it, a byte x == N is
+// (x ^ N) < 1, x > N is x >= N + 1, a > b is b < a, and the sign of x is
+// the carry of SHL x, 1.
 Cond FunctionEmitter::emit_compare(Predicate predicate, const Operand& ao, const Operand& bo, bool carry) {
   if (predicate == Predicate::none) refuse("icmp without a predicate");
   Val a = val(ao);
@@ -831,6 +832,17 @@ Cond FunctionEmitter::emit_compare(Predicate predicate, const Operand& ao, const
     };
     if (carry && constant && equality && n == 0) {
       compare(a, Val{Val::Kind::constant, 1, 0, {}});
+      return predicate == Predicate::eq ? Cond::b : Cond::ae;
+    }
+    if (carry && constant && equality && n == top) {
+      compare(a, b);  // only the largest is not below it
+      return predicate == Predicate::eq ? Cond::ae : Cond::b;
+    }
+    if (carry && constant && equality && width <= 8) {
+      // x ^ N is 0 where x is N: two bytes, as CMP AL, N is.
+      load(Reg::ax, a, 0);
+      line(Op::xor_, reg(Reg::al), imm(int64_t(n)));
+      line(Op::cmp, reg(Reg::al), imm(1));
       return predicate == Predicate::eq ? Cond::b : Cond::ae;
     }
     if (carry && constant && (predicate == Predicate::ugt || predicate == Predicate::ule) && n < top) {
