@@ -87,6 +87,10 @@ TEST(drop_dead_moves, drops_a_move_into_a_register_nothing_reads) {
                 {"read on one path of a branch", "mov bx, 1; je .a; ret; .a:; push bx",
                  "mov bx, 1; je .a; ret; .a:; push bx"},
                 {"a byte's other half is read", "mov ah, 0; mov al, 1; push ax", "mov ah, 0; mov al, 1; push ax"},
+                {"XOR and SBB of a register with itself read nothing of it",
+                 "mov ax, 5; xor ax, ax; mov bx, 6; sbb bx, bx; push ax; push bx",
+                 "xor ax, ax; sbb bx, bx; push ax; push bx"},
+                {"SBB of another register reads it", "mov ax, 5; sbb ax, bx; push ax", "mov ax, 5; sbb ax, bx; push ax"},
             });
 }
 
@@ -172,6 +176,15 @@ TEST(fold_moves, puts_a_loaded_operand_into_the_instruction_that_reads_it) {
                  "mov ax, si; add ax, 2; mov si, ax; push ax"},
                 {"a move back", "mov ax, word [bp-2]; mov word [bp-2], ax; push ax",
                  "mov ax, word [bp-2]; push ax"},
+                {"a low byte read from memory", "mov ax, word [bp-2]; cmp al, 5; je .a; .a:",
+                 "cmp byte [bp-2], 5; je .a; .a:"},
+                {"a low byte read from a register", "mov ax, cx; mov byte [bx+0], al; ret",
+                 "mov byte [bx+0], cl; ret"},
+                {"no low byte of SI", "mov ax, si; cmp al, 5; je .a; .a:", "mov ax, si; cmp al, 5; je .a; .a:"},
+                {"not while AH is read after", "mov ax, word [bp-2]; cmp al, 5; push ax",
+                 "mov ax, word [bp-2]; cmp al, 5; push ax"},
+                {"not through the register loaded", "mov bx, word [bx+2]; cmp bl, 5; je .a; .a:",
+                 "mov bx, word [bx+2]; cmp bl, 5; je .a; .a:"},
             });
 }
 
@@ -179,6 +192,18 @@ TEST(shorten, takes_the_shorter_form_where_the_flags_allow) {
   run_table(ir86::shorten,
             {
                 {"compare with zero", "cmp ax, 0; je .a; .a:", "test ax, ax; je .a; .a:"},
+                {"a byte compared with zero", "cmp bl, 0; je .a; .a:", "test bl, bl; je .a; .a:"},
+                {"a test after OR of the register", "or ax, word [bp-4]; test ax, ax; jne .a; .a:",
+                 "or ax, word [bp-4]; jne .a; .a:"},
+                {"not after OR of another register", "or ax, word [bp-4]; test bx, bx; jne .a; .a:",
+                 "or ax, word [bp-4]; test bx, bx; jne .a; .a:"},
+                {"not after ADD, whose carry is its own", "add ax, 2; test ax, ax; jne .a; .a:",
+                 "add ax, 2; test ax, ax; jne .a; .a:"},
+                {"memory compared with zero itself", "mov ax, word [bp-2]; test ax, ax; je .a; .a:",
+                 "cmp word [bp-2], 0; je .a; .a:"},
+                {"a register tested itself", "mov ax, si; cmp ax, 0; je .a; .a:", "test si, si; je .a; .a:"},
+                {"not while the copy is read", "mov ax, si; test ax, ax; je .a; .a:; push ax",
+                 "mov ax, si; test ax, ax; je .a; .a:; push ax"},
                 {"increment", "add si, 1; ret", "inc si; ret"},
                 {"decrement", "add word [bx+0], 65535; ret", "dec word [bx+0]; ret"},
                 {"not when the carry is read", "add ax, 1; adc dx, 0; ret", "add ax, 1; adc dx, 0; ret"},

@@ -18,6 +18,7 @@
 // constant indices off an alloca or a global) take no slot and no code.
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -205,16 +206,28 @@ class FunctionEmitter {
   bool copy_arguments(const std::set<size_t>& which);
   Code translate_body(size_t& size);
   std::vector<std::pair<int32_t, int32_t>> copied_arguments_;  // argument word off BP, its slot
-  void emit_instruction(const Instruction& in, const Instruction* next, const std::string& next_label,
-                        bool& skip_next);
+  void emit_instruction(const Instruction& in, const std::string& next_label);
   void emit_binary(const Instruction& in);
   void emit_helper_call(const std::string& name, const Val& a, const Val& b, unsigned words,
                         bool shift);
-  Cond emit_compare(Predicate predicate, const Operand& a, const Operand& b);
+  Cond emit_compare(Predicate predicate, const Operand& a, const Operand& b, bool carry = false);
+  void plan_deferred_conditions();
+  // The conditions (icmps, and the and, or and not of booleans) whose every
+  // use is a select, a branch or another of them later in their own block:
+  // each use makes the compare again, and no boolean is made.
+  std::map<std::string, const Instruction*> deferred_;
+  void jump_when(const Operand& condition, bool when, const std::string& target);
+  // The i1 and i8 values whose word is known to hold them zero-extended: the
+  // zeroext arguments and call results, as the conventions pass them, and
+  // the booleans made whole by SBB (each once its code is made).
+  std::set<std::string> zero_extended_;
+  bool is_zero_extended(const Operand& o) const {
+    return o.kind == Operand::Kind::local && zero_extended_.count(o.name) != 0;
+  }
   void emit_icmp(const Instruction& in);
   void emit_cast(const Instruction& in);
-  void emit_select(const Instruction& in, const Instruction* compare);
-  void emit_branch(const Instruction& in, const std::string& next_label, const Instruction* compare);
+  void emit_select(const Instruction& in);
+  void emit_branch(const Instruction& in, const std::string& next_label);
   void emit_getelementptr(const Instruction& in);
   void emit_call(const Instruction& in);
   void emit_intrinsic(const Instruction& in, const std::string& name);
@@ -312,21 +325,23 @@ Code FunctionEmitter::translate_body(size_t& size) {
     line(Op::mov, memory(to), reg(Reg::ax));
   }
 
-  // An icmp whose only use is the select or the branch right after it sets
-  // the flags for that instruction and takes no slot.
+  plan_deferred_conditions();
+  zero_extended_.clear();
+  for (const Parameter& p : f_.parameters) {
+    if (p.extension == "zeroext" && !p.byval && width_of(*p.type) <= 8) zero_extended_.insert(p.name);
+  }
+  for (const Block& b : f_.blocks) {
+    for (const Instruction& in : b.instructions) {
+      if (in.opcode == Opcode::call && in.result_extension == "zeroext" && width_of(*in.type) <= 8) {
+        zero_extended_.insert(in.result);
+      }
+    }
+  }
   for (size_t bi = 0; bi < f_.blocks.size(); ++bi) {
     const Block& b = f_.blocks[bi];
     if (bi > 0) place(block_label(b.label));
     std::string next_label = bi + 1 < f_.blocks.size() ? f_.blocks[bi + 1].label : "";
-    bool skip_next = false;
-    for (size_t ii = 0; ii < b.instructions.size(); ++ii) {
-      if (skip_next) {
-        skip_next = false;
-        continue;
-      }
-      const Instruction* next = ii + 1 < b.instructions.size() ? &b.instructions[ii + 1] : nullptr;
-      emit_instruction(b.instructions[ii], next, next_label, skip_next);
-    }
+    for (const Instruction& in : b.instructions) emit_instruction(in, next_label);
   }
   std::set<int32_t> slots = plan_.private_words;
   slots.insert(plan_.block_words.begin(), plan_.block_words.end());
@@ -365,8 +380,133 @@ Code FunctionEmitter::translate_body(size_t& size) {
   return best;
 }
 
-void FunctionEmitter::emit_instruction(const Instruction& in, const Instruction* next,
-                                       const std::string& next_label, bool& skip_next) {
+// The and, or or not of booleans an instruction makes, if it makes one:
+// `select i1 c, i1 true, i1 d` is c or d, `select i1 c, i1 d, i1 false` is
+// c and d, `xor i1 x, true` is not x.
+struct Logic {
+  enum class Kind { none, and_, or_, not_ };
+  Kind kind = Kind::none;
+  const Operand* x = nullptr;
+  const Operand* y = nullptr;
+};
+
+bool is_constant(const Operand& o, uint64_t v) { return o.kind == Operand::Kind::constant && (o.value & 1) == v; }
+
+Logic logic_of(const Instruction& in) {
+  Logic l;
+  if (!in.type || in.type->kind != Type::Kind::integer || in.type->bits != 1) return l;
+  const std::vector<Operand>& o = in.operands;
+  if ((in.opcode == Opcode::and_ || in.opcode == Opcode::or_) && o.size() == 2) {
+    l.kind = in.opcode == Opcode::and_ ? Logic::Kind::and_ : Logic::Kind::or_;
+    l.x = &o[0];
+    l.y = &o[1];
+  } else if (in.opcode == Opcode::xor_ && o.size() == 2 && (is_constant(o[0], 1) || is_constant(o[1], 1))) {
+    l.kind = Logic::Kind::not_;
+    l.x = is_constant(o[1], 1) ? &o[0] : &o[1];
+  } else if (in.opcode == Opcode::select && o.size() == 3 && (is_constant(o[1], 1) || is_constant(o[2], 0))) {
+    l.kind = is_constant(o[1], 1) ? Logic::Kind::or_ : Logic::Kind::and_;
+    l.x = &o[0];
+    l.y = is_constant(o[1], 1) ? &o[2] : &o[1];
+  }
+  return l;
+}
+
+// A condition used only to choose (a select, a branch) in its own block is
+// made where it is used: the flags go straight to the jump, where a boolean
+// would take a register or a slot, three instructions to make and a TEST at
+// each use; an and or an or of conditions becomes jumps that skip the second
+// where the first decides. A word compare may be made up to three times; a
+// wider one, and an and, or or not, at one use only. An operand read from
+// its place in memory must read the same there: nothing may write memory
+// between the condition and where it is made.
+void FunctionEmitter::plan_deferred_conditions() {
+  constexpr int MOST_WORD_USES = 3;
+  deferred_.clear();
+  for (const Block& b : f_.blocks) {
+    std::map<std::string, size_t> made_at;  // where each deferred condition of the block is made
+    for (size_t ii = b.instructions.size(); ii-- > 0;) {
+      const Instruction& in = b.instructions[ii];
+      const bool compare = in.opcode == Opcode::icmp;
+      if (in.result.empty() || (!compare && logic_of(in).kind == Logic::Kind::none)) continue;
+      const int uses = plan_.uses[in.result];
+      const int most = compare && words_of(*in.operands[0].type) == 1 ? MOST_WORD_USES : 1;
+      if (uses == 0 || uses > most) continue;
+      int choices = 0;
+      size_t at = ii;
+      for (size_t k = ii + 1; k < b.instructions.size(); ++k) {
+        const Instruction& user = b.instructions[k];
+        for (size_t n = 0; n < user.operands.size(); ++n) {
+          const Operand& o = user.operands[n];
+          if (o.kind != Operand::Kind::local || o.name != in.result) continue;
+          if (deferred_.count(user.result) != 0) {
+            ++choices;
+            at = std::max(at, made_at[user.result]);
+          } else if (n == 0 && (user.opcode == Opcode::select || user.opcode == Opcode::br)) {
+            ++choices;
+            at = std::max(at, k);
+          }
+        }
+      }
+      if (choices != uses) continue;
+      bool from_place = false;
+      for (const Operand& o : in.operands) {
+        if (o.kind != Operand::Kind::local) continue;
+        auto home = plan_.homes.find(o.name);
+        from_place = from_place || (home != plan_.homes.end() && home->second.place);
+      }
+      bool written = false;
+      for (size_t k = ii + 1; k < at; ++k) written = written || has_side_effects(b.instructions[k]);
+      if (from_place && written) continue;
+      deferred_[in.result] = &in;
+      made_at[in.result] = at;
+    }
+  }
+}
+
+// Jumps to `target` where the boolean `condition` is `when`, else falls
+// through: a deferred condition made here, or a boolean in memory tested.
+void FunctionEmitter::jump_when(const Operand& condition, bool when, const std::string& target) {
+  if (condition.kind == Operand::Kind::constant) {
+    if (is_constant(condition, when ? 1 : 0)) line(Op::jmp, label_operand(target));
+    return;
+  }
+  auto found = condition.kind == Operand::Kind::local ? deferred_.find(condition.name) : deferred_.end();
+  if (found == deferred_.end()) {
+    Val c = val(condition);
+    if (c.kind == Val::Kind::constant) {
+      if (((c.bits & 1) != 0) == when) line(Op::jmp, label_operand(target));
+      return;
+    }
+    if (c.kind != Val::Kind::memory) refuse("a branch on this condition");
+    // A boolean is 0 or 1 in its byte: CMP with 0 becomes TEST R, R in a register.
+    line(Op::cmp, byte_of(held(c)), imm(0));
+    jump(when ? Cond::ne : Cond::e, target);
+    return;
+  }
+  const Instruction& in = *found->second;
+  const Instruction* user = current_;
+  current_ = &in;
+  const Logic l = logic_of(in);
+  if (in.opcode == Opcode::icmp) {
+    const Cond cc = emit_compare(in.predicate, in.operands[0], in.operands[1]);
+    jump(when ? cc : opposite(cc), target);
+  } else if (l.kind == Logic::Kind::not_) {
+    jump_when(*l.x, !when, target);
+  } else if ((l.kind == Logic::Kind::or_) == when) {
+    // x or y true, x and y false: either decides.
+    jump_when(*l.x, when, target);
+    jump_when(*l.y, when, target);
+  } else {
+    // x or y false, x and y true: x alone may decide the other way.
+    const std::string skip = new_label();
+    jump_when(*l.x, !when, skip);
+    jump_when(*l.y, when, target);
+    place(skip);
+  }
+  current_ = user;
+}
+
+void FunctionEmitter::emit_instruction(const Instruction& in, const std::string& next_label) {
   current_ = &in;
   const Opcode o = in.opcode;
   auto refuse_fn = [this](const std::string& what) { refuse(what); };
@@ -380,8 +520,7 @@ void FunctionEmitter::emit_instruction(const Instruction& in, const Instruction*
     std::swap(code_, discarded);
     std::set<std::string> helpers = helpers_;
     discarding_ = true;
-    bool unused = false;
-    emit_instruction(in, nullptr, next_label, unused);
+    emit_instruction(in, next_label);
     discarding_ = false;
     helpers_ = helpers;
     std::swap(code_, discarded);
@@ -390,18 +529,7 @@ void FunctionEmitter::emit_instruction(const Instruction& in, const Instruction*
   if (!in.result.empty() && plan_.views.count(in.result) != 0) return;
   if (o == Opcode::alloca || o == Opcode::unreachable) return;
 
-  if (o == Opcode::icmp && plan_.uses[in.result] == 1 && next != nullptr &&
-      ((next->opcode == Opcode::br && !next->operands.empty()) || next->opcode == Opcode::select) &&
-      next->operands[0].kind == Operand::Kind::local && next->operands[0].name == in.result) {
-    skip_next = true;
-    current_ = next;
-    if (next->opcode == Opcode::br) {
-      emit_branch(*next, next_label, &in);
-    } else {
-      emit_select(*next, &in);
-    }
-    return;
-  }
+  if (!in.result.empty() && deferred_.count(in.result) != 0) return;
 
   if (o == Opcode::load) {
     emit_load(in);
@@ -410,9 +538,9 @@ void FunctionEmitter::emit_instruction(const Instruction& in, const Instruction*
   } else if (o == Opcode::icmp) {
     emit_icmp(in);
   } else if (o == Opcode::select) {
-    emit_select(in, nullptr);
+    emit_select(in);
   } else if (o == Opcode::br) {
-    emit_branch(in, next_label, nullptr);
+    emit_branch(in, next_label);
   } else if (o == Opcode::getelementptr) {
     emit_getelementptr(in);
   } else if (o == Opcode::call) {
@@ -692,8 +820,12 @@ Predicate swapped(Predicate p) {
 }
 
 // Sets the flags for `a predicate b` and returns the condition under which
-// it holds.
-Cond FunctionEmitter::emit_compare(Predicate predicate, const Operand& ao, const Operand& bo) {
+// it holds. carry: where a compare of one word can, the condition is the
+// carry flag (b or ae), from which SBB makes a boolean without a jump:
+// x == 0 is x < 1 unsigned, x == the largest is x >= it, a byte x == N is
+// (x ^ N) < 1, x > N is x >= N + 1, a > b is b < a, and the sign of x is
+// the carry of SHL x, 1.
+Cond FunctionEmitter::emit_compare(Predicate predicate, const Operand& ao, const Operand& bo, bool carry) {
   if (predicate == Predicate::none) refuse("icmp without a predicate");
   Val a = val(ao);
   Val b = val(bo);
@@ -703,14 +835,45 @@ Cond FunctionEmitter::emit_compare(Predicate predicate, const Operand& ao, const
   if (width == 1 && !equality) {
     refuse("an ordered compare of i1 not handled");  // our IR compares booleans for equality only
   }
-  if (width <= 8) {
-    load(Reg::ax, a, 0);
-    line(Op::cmp, reg(Reg::al), source_byte(b));
-    return condition_of(predicate);
-  }
   if (words == 1) {
-    load(Reg::ax, a, 0);
-    line(Op::cmp, reg(Reg::ax), source(b, 0));
+    const Reg acc = width <= 8 ? Reg::al : Reg::ax;
+    const uint64_t top = width <= 8 ? 0xFF : 0xFFFF;
+    const bool constant = b.kind == Val::Kind::constant;
+    const uint64_t n = b.bits & top;
+    auto compare = [&](const Val& x, const Val& y) {
+      load(Reg::ax, x, 0);
+      line(Op::cmp, reg(acc), width <= 8 ? source_byte(y) : source(y, 0));
+    };
+    if (carry && constant && equality && n == 0) {
+      compare(a, Val{Val::Kind::constant, 1, 0, {}});
+      return predicate == Predicate::eq ? Cond::b : Cond::ae;
+    }
+    if (carry && constant && equality && n == top) {
+      compare(a, b);  // only the largest is not below it
+      return predicate == Predicate::eq ? Cond::ae : Cond::b;
+    }
+    if (carry && constant && equality && width <= 8) {
+      // x ^ N is 0 where x is N: two bytes, as CMP AL, N is.
+      load(Reg::ax, a, 0);
+      line(Op::xor_, reg(Reg::al), imm(int64_t(n)));
+      line(Op::cmp, reg(Reg::al), imm(1));
+      return predicate == Predicate::eq ? Cond::b : Cond::ae;
+    }
+    if (carry && constant && (predicate == Predicate::ugt || predicate == Predicate::ule) && n < top) {
+      compare(a, Val{Val::Kind::constant, n + 1, 0, {}});
+      return predicate == Predicate::ugt ? Cond::ae : Cond::b;
+    }
+    if (carry && constant && (predicate == Predicate::slt || predicate == Predicate::sge) && n == 0) {
+      load(Reg::ax, a, 0);
+      line(Op::shl, reg(acc), imm(1));
+      return predicate == Predicate::slt ? Cond::b : Cond::ae;
+    }
+    if (carry && !constant && (predicate == Predicate::ugt || predicate == Predicate::ule) &&
+        (a.kind == Val::Kind::memory || a.kind == Val::Kind::constant)) {
+      compare(b, a);
+      return condition_of(swapped(predicate));
+    }
+    compare(a, b);
     return condition_of(predicate);
   }
   if (equality) {
@@ -747,7 +910,16 @@ Cond FunctionEmitter::emit_compare(Predicate predicate, const Operand& ao, const
 }
 
 void FunctionEmitter::emit_icmp(const Instruction& in) {
-  Cond cc = emit_compare(in.predicate, in.operands[0], in.operands[1]);
+  Cond cc = emit_compare(in.predicate, in.operands[0], in.operands[1], true);
+  if (cc == Cond::b || cc == Cond::ae) {
+    // SBB makes 0 or -1 of the carry: then NEG gives 1 where it was set,
+    // INC 1 where it was clear, AX whole.
+    line(Op::sbb, reg(Reg::ax), reg(Reg::ax));
+    line(cc == Cond::b ? Op::neg : Op::inc, reg(Reg::ax));
+    line(Op::mov, result_word(0), reg(Reg::ax));
+    if (!discarding_) zero_extended_.insert(in.result);
+    return;
+  }
   std::string done = new_label();
   line(Op::mov, reg(Reg::al), imm(1));
   jump(cc, done);
@@ -756,11 +928,28 @@ void FunctionEmitter::emit_icmp(const Instruction& in) {
   line(Op::mov, result_word(0), reg(Reg::ax));
 }
 
-void FunctionEmitter::emit_select(const Instruction& in, const Instruction* compare) {
+void FunctionEmitter::emit_select(const Instruction& in) {
   unsigned words = words_of(*in.type);
-  Val c = val(in.operands[0]);
+  const Operand& condition = in.operands[0];
+  auto found = condition.kind == Operand::Kind::local ? deferred_.find(condition.name) : deferred_.end();
+  const Instruction* compare = nullptr;
+  if (found != deferred_.end() && found->second->opcode == Opcode::icmp) compare = found->second;
   Val t = val(in.operands[1]);
   Val f = val(in.operands[2]);
+  if (found != deferred_.end() && compare == nullptr) {
+    // An and, or or not: its jumps choose, each side loaded on its own path.
+    const std::string otherwise = new_label();
+    const std::string done = new_label();
+    jump_when(condition, false, otherwise);
+    load_all(t, words);
+    line(Op::jmp, label_operand(done));
+    place(otherwise);
+    load_all(f, words);
+    place(done);
+    store_all(words);
+    return;
+  }
+  Val c = found != deferred_.end() ? Val{} : val(condition);
   if (compare == nullptr && c.kind == Val::Kind::constant) {
     load_all((c.bits & 1) != 0 ? t : f, words);
     store_all(words);
@@ -773,7 +962,7 @@ void FunctionEmitter::emit_select(const Instruction& in, const Instruction* comp
   } else {
     load_all(t, words);
     if (c.kind != Val::Kind::memory) refuse("a select on this condition");
-    line(Op::test, byte_of(held(c)), imm(1));
+    line(Op::cmp, byte_of(held(c)), imm(0));
   }
   std::string done = new_label();
   jump(cc, done);
@@ -782,31 +971,26 @@ void FunctionEmitter::emit_select(const Instruction& in, const Instruction* comp
   store_all(words);
 }
 
-void FunctionEmitter::emit_branch(const Instruction& in, const std::string& next_label,
-                                  const Instruction* compare) {
+void FunctionEmitter::emit_branch(const Instruction& in, const std::string& next_label) {
   if (in.labels.size() == 1) {
     if (in.labels[0] != next_label) line(Op::jmp, label_operand(block_label(in.labels[0])));
     return;
   }
-  Cond cc = Cond::ne;
-  if (compare != nullptr) {
-    cc = emit_compare(compare->predicate, compare->operands[0], compare->operands[1]);
-  } else {
-    Val c = val(in.operands[0]);
+  const Operand& condition = in.operands[0];
+  if (condition.kind != Operand::Kind::local || deferred_.count(condition.name) == 0) {
+    Val c = val(condition);
     if (c.kind == Val::Kind::constant) {
       const std::string& target = in.labels[(c.bits & 1) != 0 ? 0 : 1];
       if (target != next_label) line(Op::jmp, label_operand(block_label(target)));
       return;
     }
-    if (c.kind != Val::Kind::memory) refuse("a branch on this condition");
-    line(Op::test, byte_of(held(c)), imm(1));
   }
   const std::string& t = in.labels[0];
   const std::string& f = in.labels[1];
   if (t == next_label) {
-    jump(opposite(cc), block_label(f));
+    jump_when(condition, false, block_label(f));
   } else {
-    jump(cc, block_label(t));
+    jump_when(condition, true, block_label(t));
     if (f != next_label) line(Op::jmp, label_operand(block_label(f)));
   }
 }
@@ -861,7 +1045,7 @@ void FunctionEmitter::emit_cast(const Instruction& in) {
   if (o == Opcode::sext) {
     sign_extend_registers(from_width, to_words);
   } else {
-    zero_extend_registers(from_width, to_words);
+    zero_extend_registers(is_zero_extended(in.operands[0]) ? 16 : from_width, to_words);
   }
   store_all(to_words);
 }
@@ -958,7 +1142,8 @@ void FunctionEmitter::emit_call(const Instruction& in) {
       continue;
     }
     pushed += int32_t(words) * 2;
-    if (width <= 8 && !extension.empty() && v.kind != Val::Kind::constant) {
+    if (width <= 8 && !extension.empty() && v.kind != Val::Kind::constant &&
+        !(extension == "zeroext" && is_zero_extended(arg))) {
       load(Reg::ax, v, 0);
       if (extension == "zeroext") {
         line(Op::mov, reg(Reg::ah), imm(0));
@@ -1180,7 +1365,9 @@ void FunctionEmitter::emit_return(const Instruction& in) {
     unsigned words = words_of(*in.type);
     unsigned width = width_of(*in.type);
     load_all(val(in.operands[0]), words);
-    if (width <= 8 && f_.return_extension.find("zeroext") != std::string::npos) line(Op::mov, reg(Reg::ah), imm(0));
+    if (width <= 8 && f_.return_extension.find("zeroext") != std::string::npos && !is_zero_extended(in.operands[0])) {
+      line(Op::mov, reg(Reg::ah), imm(0));
+    }
     if (width <= 8 && f_.return_extension.find("signext") != std::string::npos) {
       if (width == 1) line(Op::neg, reg(Reg::al));
       line(Op::cbw);

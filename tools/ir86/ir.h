@@ -71,6 +71,7 @@ struct Instruction {
   // call: the callee is operands[0]; argument attributes, one per argument
   std::vector<std::string> argument_extension;  // "zeroext", "signext" or ""
   std::vector<TypeRef> argument_byval;          // the structure passed by value, or null
+  std::string result_extension;                 // call: the result's "zeroext", "signext" or ""
   bool is_volatile = false;
 };
 

@@ -187,8 +187,9 @@ bool reads_first(const Inst& in) {
   switch (in.op) {
     case Op::mov: case Op::pop: case Op::lea:
       return false;
-    case Op::xor_: case Op::sub:
-      return !(in.a.is_reg() && in.a == in.b);  // a register cleared: its old value is not read
+    case Op::xor_: case Op::sub: case Op::sbb:
+      // A register cleared, or made all borrow: its old value is not read.
+      return !(in.a.is_reg() && in.a == in.b);
     default:
       return true;
   }
@@ -207,7 +208,7 @@ RegisterUse register_use(const Inst& in) {
     if (reads_first(in) || !writes_first(in.op)) u.read |= word_bit(in.a.reg);
   }
   if (in.b.is_reg()) {
-    u.read |= word_bit(in.b.reg);
+    if (reads_first(in) || in.a != in.b) u.read |= word_bit(in.b.reg);
     if (in.op == Op::xchg) u.written |= word_bit(in.b.reg);
   }
   switch (in.op) {

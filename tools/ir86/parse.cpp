@@ -624,7 +624,7 @@ Instruction parse_instruction(Cursor& c) {
     c.expect(",");
     in.type = c.type();
   } else if (o == Opcode::call) {
-    c.extension_attributes();
+    in.result_extension = c.extension_attributes();
     TypeRef t = c.type();
     TypeRef callee_type;
     if (t->kind == Type::Kind::function) {

@@ -335,6 +335,23 @@ Code fold_moves(const Code& code) {
         continue;
       }
     }
+    // mov A, X; an instruction that reads A's low byte, after which A is
+    // dead: that instruction on X's low byte (its first byte in memory)
+    const bool has_low_byte = a == Reg::ax || a == Reg::bx || a == Reg::cx || a == Reg::dx;
+    const bool x_has_low_byte = (x.is_mem() && !mentions(x, a)) || (x.is_reg() && (x.reg == Reg::ax ||
+                                x.reg == Reg::bx || x.reg == Reg::cx || x.reg == Reg::dx));
+    if (has_low_byte && x_has_low_byte && dead_after(i + 1, a) && (register_use(next).written & bit(a)) == 0) {
+      Arg low_x = x.is_mem() ? x : reg(low_byte(x.reg));
+      if (x.is_mem()) low_x.size = 1;
+      Inst changed = next;
+      if (changed.b.is_reg(low_byte(a)) && takes_any_source(changed.op)) changed.b = low_x;
+      if (changed.a.is_reg(low_byte(a)) && (changed.op == Op::cmp || changed.op == Op::test)) changed.a = low_x;
+      if (!mentions(changed, a) && (register_use(changed).read & bit(a)) == 0 && valid(changed)) {
+        out.push_back(changed);
+        i += 2;
+        continue;
+      }
+    }
     out.push_back(code[i++]);
   }
   return out;
@@ -525,7 +542,27 @@ Code shorten(const Code& code) {
   Code out;
   for (size_t i = 0; i < code.size(); ++i) {
     Inst in = code[i];
-    if (in.op == Op::cmp && in.a.is_reg() && !is_byte(in.a.reg) && is_imm(in.b, 0)) {
+    const bool tests_register = in.a.is_reg() && ((in.op == Op::cmp && is_imm(in.b, 0)) ||
+                                                  (in.op == Op::test && in.b == in.a));
+    // AND, OR and XOR set the flags as TEST of their result does.
+    if (tests_register && !out.empty() && out.back().a == in.a &&
+        (out.back().op == Op::and_ || out.back().op == Op::or_ || out.back().op == Op::xor_)) {
+      continue;
+    }
+    // mov R, X; test R, R with R dead after: X compared with 0 itself.
+    if (in.op == Op::mov && in.a.is_reg() && !is_byte(in.a.reg) && (in.b.is_mem() || in.b.is_reg()) &&
+        !mentions(in.b, in.a.reg) && i + 1 < code.size() && !live[i + 1].has(size_t(in.a.reg))) {
+      const Inst& next = code[i + 1];
+      if (next.a == in.a && ((next.op == Op::cmp && is_imm(next.b, 0)) || (next.op == Op::test && next.b == in.a))) {
+        const Inst compared = in.b.is_mem() ? make(Op::cmp, in.b, imm(0)) : make(Op::test, in.b, in.b);
+        if (encoded_size(compared) < encoded_size(in) + encoded_size(make(Op::test, in.a, in.a))) {
+          out.push_back(compared);
+          ++i;
+          continue;
+        }
+      }
+    }
+    if (in.op == Op::cmp && in.a.is_reg() && is_imm(in.b, 0)) {
       out.push_back(make(Op::test, in.a, in.a));
       continue;
     }

@@ -37,7 +37,10 @@ Code peephole(const Code& code, const std::set<int32_t>& block_slots, const std:
 //   operand or as the base of memory when X can be one (BX, SI, DI);
 // - `mov A, X` followed by an instruction that reads A as its source (or as
 //   its only operand, for PUSH, CMP, TEST and CALL), after which A is dead,
-//   becomes that instruction on X where the 8086 has that form;
+//   becomes that instruction on X where the 8086 has that form; one that
+//   reads only A's low byte (AL, BL, CL, DL), as its source or as CMP's or
+//   TEST's first operand, takes X's low byte: its first byte in memory, or
+//   the low byte of AX, BX, CX or DX;
 // - `mov A, X; op A, Y; mov X, A` with A dead after it becomes `op X, Y`;
 // - `mov A, X; mov X, A` loses its second move;
 // - `mov A, S; mov X, A` followed by reads of A up to where A is written or
@@ -62,7 +65,10 @@ Code tidy(const Code& code);
 bool flags_dead_after(const Code& code, size_t i);
 
 // Shorter forms, after allocation:
-// - `cmp R, 0` becomes `test R, R` (the same flags);
+// - `cmp R, 0` becomes `test R, R` (the same flags), for a byte register
+//   too; a `test R, R` or `cmp R, 0` right after AND, OR or XOR of R goes,
+//   since they set the flags as it would; `mov R, X; test R, R` with R dead
+//   after becomes `cmp X, 0` (`test X, X` for a register) where shorter;
 // - `add X, 1` and `add X, 65535` become `inc X` and `dec X` when no
 //   instruction reads the carry they would have set;
 // - `mov R, 0` becomes `xor R, R` when the flags it sets are dead;

@@ -26,8 +26,11 @@ enum class Form { both_variable, constant_right, constant_left };
 
 struct Operation {
   std::string opcode;     // "add", ..., "icmp", "select", "br", "br_far" (a branch whose true
-                          // target is not the next block); at i1 "select_i1" and "br_i1" (on
-                          // an i1 value)
+                          // target is not the next block), "select_far" (a compare of a value
+                          // loaded from memory that is written before two selects on it:
+                          // c ? a - b : b - a), "br_or" (a branch on c or b == 0), "br_and"
+                          // (on c and a != 0, as clang's select), "select_nor" (not (c or
+                          // b == 0) ? a : b); at i1 "select_i1" and "br_i1" (on an i1 value)
   std::string predicate;  // icmp, select and br: the compare's predicate
   unsigned to = 0;        // zext, sext and trunc: the width of the result
 };
@@ -95,11 +98,19 @@ bool meaning(const Operation& op, uint64_t a, uint64_t b, unsigned width, uint64
   } else if (o == "shl" || o == "lshr" || o == "ashr") {
     if (ub >= width) return false;
     result = o == "shl" ? ua << ub : o == "lshr" ? ua >> ub : uint64_t(sa >> ub);
+  } else if (o == "br_or" || o == "br_and") {
+    const bool c = compare(op.predicate, a, b, width);
+    result = (o == "br_or" ? c || ub == 0 : c && ua != 0) ? 1 : 0;
+    return true;
+  } else if (o == "select_nor") {
+    result = !(compare(op.predicate, a, b, width) || ub == 0) ? ua : ub;
   } else if (o == "icmp" || o == "br" || o == "br_far") {
     result = compare(op.predicate, a, b, width) ? 1 : 0;
     return true;
   } else if (o == "select") {
     result = compare(op.predicate, a, b, width) ? ua : ub;
+  } else if (o == "select_far") {
+    result = compare(op.predicate, a, b, width) ? ua - ub : ub - ua;
   } else if (o == "select_i1") {
     result = (ua & 1) != 0 ? a : b;  // i1 condition, i64 values
     return true;
@@ -142,6 +153,9 @@ std::vector<Operation> operations(unsigned width) {
   for (const char* p : PREDICATES) ops.push_back({"select", p});
   for (const char* p : PREDICATES) ops.push_back({"br", p});
   for (const char* p : PREDICATES) ops.push_back({"br_far", p});
+  for (const char* p : {"eq", "ult", "sgt"}) {
+    for (const char* o : {"select_far", "br_or", "br_and", "select_nor"}) ops.push_back({o, p});
+  }
   return ops;
 }
 
@@ -172,7 +186,12 @@ std::string hex(uint64_t v, unsigned digits) {
 }
 
 unsigned digits_of(const Operation& op, unsigned width) {
-  if (op.opcode == "icmp" || op.opcode == "br" || op.opcode == "br_far" || op.opcode == "br_i1") return 1;
+  // A boolean widened: four digits, so that a high byte left over shows.
+  if (op.opcode == "icmp") return 4;
+  if (op.opcode == "br" || op.opcode == "br_far" || op.opcode == "br_i1" || op.opcode == "br_or" ||
+      op.opcode == "br_and") {
+    return 1;
+  }
   if (op.opcode == "select_i1") return 16;
   if (is_cast(op)) return (op.to + 3) / 4;
   return (width + 3) / 4;
@@ -217,6 +236,36 @@ std::string function_text(const Case& c, unsigned index, unsigned width, const s
       f << "  ret i64 %s\n}\n";
     } else {
       f << "  %r = zext " << t << " %s to i64\n  ret i64 %r\n}\n";
+    }
+  } else if (o == "br_or" || o == "br_and") {
+    f << "  %c = icmp " << c.op.predicate << " " << t << " " << a << ", " << b << "\n";
+    if (o == "br_or") {
+      f << "  %d = icmp eq " << t << " " << b << ", 0\n  %l = or i1 %c, %d\n";
+    } else {
+      f << "  %d = icmp ne " << t << " " << a << ", 0\n  %l = select i1 %c, i1 %d, i1 false\n";
+    }
+    f << "  br i1 %l, label %yes, label %no\nyes:\n  ret i64 1\nno:\n  ret i64 0\n}\n";
+  } else if (o == "select_nor") {
+    f << "  %c = icmp " << c.op.predicate << " " << t << " " << a << ", " << b << "\n";
+    f << "  %d = icmp eq " << t << " " << b << ", 0\n  %l = select i1 %c, i1 true, i1 %d\n";
+    f << "  %n = xor i1 %l, true\n  %s = select i1 %n, " << t << " " << a << ", " << t << " " << b << "\n";
+    if (width == 64) {
+      f << "  ret i64 %s\n}\n";
+    } else {
+      f << "  %r = zext " << t << " %s to i64\n  ret i64 %r\n}\n";
+    }
+  } else if (o == "select_far") {
+    f << "  %p = alloca " << t << "\n  store " << t << " " << a << ", " << t << "* %p\n";
+    f << "  %l = load " << t << ", " << t << "* %p\n";
+    f << "  %c = icmp " << c.op.predicate << " " << t << " %l, " << b << "\n";
+    f << "  store " << t << " " << b << ", " << t << "* %p\n";
+    f << "  %s = select i1 %c, " << t << " " << a << ", " << t << " " << b << "\n";
+    f << "  %s2 = select i1 %c, " << t << " " << b << ", " << t << " " << a << "\n";
+    f << "  %d = sub " << t << " %s, %s2\n";
+    if (width == 64) {
+      f << "  ret i64 %d\n}\n";
+    } else {
+      f << "  %r = zext " << t << " %d to i64\n  ret i64 %r\n}\n";
     }
   } else if (o == "select_i1") {
     f << "  %s = select i1 " << a << ", i64 %x, i64 %y\n  ret i64 %s\n}\n";
@@ -290,7 +339,9 @@ int main(int argc, char** argv) {
     // constant forms load the chosen value with the flags kept, so 0 and the
     // pattern with zero words are the constants that matter.
     if (op.opcode == "br" || op.opcode == "br_far") continue;
-    const std::vector<unsigned> constants = op.opcode == "select" ? std::vector<unsigned>{0, 6} : all_constants;
+    const bool select = op.opcode == "select" || op.opcode == "select_far" || op.opcode == "select_nor" ||
+                        op.opcode == "br_or" || op.opcode == "br_and";
+    const std::vector<unsigned> constants = select ? std::vector<unsigned>{0, 6} : all_constants;
     const std::vector<unsigned> right_constants =
         shift ? std::vector<unsigned>{shift_counts[1], shift_counts.back()} : constants;
     for (unsigned k : is_cast(op) ? std::vector<unsigned>{} : right_constants) {

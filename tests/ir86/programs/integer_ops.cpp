@@ -276,6 +276,22 @@ void equals_constant_table() {
   out_char('\n');
 }
 
+// A signed byte argument, and a signed byte result, widened as unsigned:
+// the word that carries each holds it sign-extended, so the high byte must
+// be cleared.
+[[gnu::noinline]] uint16_t widen_signed_argument(int8_t c) { return static_cast<uint8_t>(c); }
+[[gnu::noinline]] int8_t signed_byte(uint8_t i) { return static_cast<int8_t>(operand_bits[i]); }
+
+void widen_table() {
+  out_text("widen:");
+  for (uint8_t i = 0; i < OPERANDS; ++i) {
+    out_char(' ');
+    out_hex(widen_signed_argument(static_cast<int8_t>(operand_bits[i])), 4);
+    out_hex(static_cast<uint8_t>(signed_byte(i)), 4);
+  }
+  out_char('\n');
+}
+
 void bool_table() {
   out_text("bool:");
   for (uint8_t i = 0; i < 4; ++i) {
@@ -322,6 +338,7 @@ extern "C" int test_main() {
   equals_constant_table<uint32_t>();
   equals_constant_table<uint64_t>();
   bool_table();
+  widen_table();
   out_flush();
   return 0;
 }
