@@ -291,6 +291,20 @@ TEST(allocate_registers, gives_each_slot_a_register_no_live_value_holds) {
        {-2, -4}, {},
        "push bp; mov bp, sp; sub sp, 8; mov byte [bp-6], al; mov byte [bp-8], bl; call f; mov al, byte [bp-6]; "
        "add al, byte [bp-8]; mov sp, bp; pop bp; ret"},
+      {"a copy through a register holds what its source holds, so they share while both are live",
+       "push bp; mov bp, sp; sub sp, 4; mov byte [bp-2], al; call f; mov al, byte [bp-2]; mov byte [bp-4], al; "
+       "call f; mov al, byte [bp-4]; add al, byte [bp-2]; mov sp, bp; pop bp; ret <ax>",
+       {-2, -4}, {},
+       "push bp; mov bp, sp; sub sp, 6; mov byte [bp-6], al; call f; mov al, byte [bp-6]; mov byte [bp-6], al; "
+       "call f; mov al, byte [bp-6]; add al, byte [bp-6]; mov sp, bp; pop bp; ret"},
+      {"but a word stored from a register whose low byte alone was loaded is no copy",
+       "push bp; mov bp, sp; sub sp, 4; mov byte [bp-2], bl; call f; mov ax, word [bp+4]; mov al, byte [bp-2]; "
+       "mov word [bp-4], ax; call f; mov al, byte [bp-4]; add ax, word [bp-4]; add al, byte [bp-2]; mov sp, bp; "
+       "pop bp; ret <ax>",
+       {-2, -4}, {},
+       "push bp; mov bp, sp; sub sp, 8; mov byte [bp-6], bl; call f; mov ax, word [bp+4]; mov al, byte [bp-6]; "
+       "mov word [bp-8], ax; call f; mov al, byte [bp-8]; add ax, word [bp-8]; add al, byte [bp-6]; mov sp, bp; "
+       "pop bp; ret"},
   };
   for (const Allocation& c : cases) {
     std::vector<int32_t> spilled;

@@ -8,7 +8,8 @@
 // registers coloured already), in Chaitin's way: two places interfere when
 // one is written while the other holds a value some later instruction reads,
 // unless the write is a MOV from the other, which leaves both holding the
-// same value. Each slot then takes a register that nothing it interferes
+// same value (so does a MOV from the register the instruction before loaded
+// from the other: the code generator copies memory through AX). Each slot then takes a register that nothing it interferes
 // with holds, preferring one it is moved to or from, so that the move
 // becomes MOV R, R and goes: a value made in AX and used at once from AX
 // never reaches memory. Slots live across blocks are handled as the others
@@ -169,12 +170,22 @@ Code allocate_registers(const Code& code, const std::set<int32_t>& candidates, c
     long from = -1;
     const bool copy = copy_places(code, i, slots, to, from);
     if (copy) copies.push_back({to, from});
+    // A store of a register loaded from another place just before copies
+    // that place too: `mov ax, S; mov D, ax` leaves D holding what S holds.
+    long through = -1;
+    long loaded = -1;
+    if (copy && from < long(REGISTERS) && i > 0 && copy_places(code, i - 1, slots, loaded, through) &&
+        loaded == from && code[i - 1].a.reg == code[i].b.reg && through != to) {
+      copies.push_back({to, through});
+    } else {
+      through = -1;
+    }
     for (size_t d = 0; d < places; ++d) {
       if (!access[i].written.has(d)) continue;
       for (size_t k = 0; k < live[i].words.size(); ++k) {
         for (uint64_t w = live[i].words[k]; w != 0; w &= w - 1) {
           size_t l = k * 64 + size_t(__builtin_ctzll(w));
-          if (l == d || (copy && long(d) == to && long(l) == from)) continue;
+          if (l == d || (copy && long(d) == to && (long(l) == from || long(l) == through))) continue;
           interferes[d].add(l);
           interferes[l].add(d);
         }
