@@ -432,6 +432,8 @@ void FunctionEmitter::emit_load(const Instruction& in) {
 
 void FunctionEmitter::emit_store(const Instruction& in) {
   if (!is_scalar(*in.type)) refuse("a store of an aggregate");
+  // What the alloca holds is known where it is loaded.
+  if (in.operands[1].kind == Operand::Kind::local && plan_.fixed_allocas.count(in.operands[1].name) != 0) return;
   Val v = val(in.operands[0]);
   Address at = address(val(in.operands[1]));
   if (size_of(*in.type) == 1) {
