@@ -298,6 +298,27 @@ bool FunctionEmitter::copy_arguments(const std::set<size_t>& which) {
   return true;
 }
 
+// The orders in which the allocator gives the variables their registers:
+// which one gives the shortest code depends on the routine.
+std::vector<AllocationWay> allocation_ways() {
+  std::vector<AllocationWay> ways;
+  for (bool held : {false, true}) {
+    for (bool scratch : {false, true}) {
+      AllocationWay way;
+      way.per_instruction_held = held;
+      way.scratch_first = scratch;
+      ways.push_back(way);
+    }
+  }
+  for (bool scratch : {false, true}) {
+    AllocationWay way;
+    way.per_interference = true;
+    way.scratch_first = scratch;
+    ways.push_back(way);
+  }
+  return ways;
+}
+
 // The routine's code, its registers allocated in the way that gives the
 // fewest bytes (`size`).
 Code FunctionEmitter::translate_body(size_t& size) {
@@ -333,8 +354,7 @@ Code FunctionEmitter::translate_body(size_t& size) {
   const Code naive = peephole(code_, plan_.block_words);
   Code best;
   size = 0;
-  for (AllocationWay way : {AllocationWay{false, false}, AllocationWay{true, false}, AllocationWay{false, true},
-                            AllocationWay{true, true}}) {
+  for (const AllocationWay& way : allocation_ways()) {
     std::vector<int32_t> spilled;
     Code allocated = tidy(allocate_registers(naive, slots, plan_.block_words, spilled, way));
     std::vector<FrameObject> objects = plan_.objects;

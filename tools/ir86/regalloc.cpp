@@ -154,10 +154,11 @@ std::vector<Access> accesses(const Code& code, const Slots& slots, size_t places
 }  // namespace
 
 Code allocate_registers(const Code& code, const std::set<int32_t>& candidates, const std::set<int32_t>& block_local,
-                        std::vector<int32_t>& spilled, AllocationWay way) {
+                        std::vector<int32_t>& spilled, const AllocationWay& way, std::vector<size_t>* in_memory) {
   Slots slots = find_slots(code, candidates, block_local);
   const size_t count = slots.offset.size();
   spilled.clear();
+  if (in_memory != nullptr) in_memory->clear();
   if (count == 0) return code;
   const size_t places = REGISTERS + count;
   const std::vector<Access> access = accesses(code, slots, places);
@@ -216,12 +217,34 @@ Code allocate_registers(const Code& code, const std::set<int32_t>& candidates, c
   }
   std::vector<size_t> order;
   for (size_t s = 0; s < count; ++s) order.push_back(s);
-  if (way.per_instruction_held) {
+  if (way.per_interference) {
+    std::vector<uint64_t> degree(count, 1);
+    for (size_t s = 0; s < count; ++s) {
+      for (size_t other = 0; other < places; ++other) {
+        if (interferes[REGISTERS + s].has(other)) ++degree[s];
+      }
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t x, size_t y) { return saving[x] * degree[y] > saving[y] * degree[x]; });
+  } else if (way.per_instruction_held) {
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t x, size_t y) { return saving[x] * held[y] > saving[y] * held[x]; });
   } else {
     std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) { return saving[x] > saving[y]; });
   }
+  // The variables asked for first, in that order, ahead of the others.
+  std::vector<size_t> asked;
+  std::vector<bool> is_asked(count, false);
+  for (size_t s : way.first) {
+    if (s < count && !is_asked[s]) {
+      asked.push_back(s);
+      is_asked[s] = true;
+    }
+  }
+  for (size_t s : order) {
+    if (!is_asked[s]) asked.push_back(s);
+  }
+  order = std::move(asked);
   std::vector<Reg> assigned(count, Reg::none);
   for (size_t s : order) {
     const size_t p = REGISTERS + s;
@@ -249,6 +272,7 @@ Code allocate_registers(const Code& code, const std::set<int32_t>& candidates, c
       if (best == Reg::none || weight[unsigned(r)] > weight[unsigned(best)]) best = r;
     }
     assigned[s] = best;
+    if (best == Reg::none && in_memory != nullptr) in_memory->push_back(s);
   }
 
   // The slots left in memory share words where they never hold values at
