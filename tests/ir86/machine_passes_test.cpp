@@ -296,7 +296,7 @@ TEST(allocate_registers, gives_each_slot_a_register_no_live_value_holds) {
       {"a copy shares its register while both are live", "mov word [bp-2], ax; push ax; add ax, word [bp-2]; ret <ax>",
        {-2}, {}, "push ax; add ax, ax; ret"},
       {"BX, CX and DX first if so asked", "mov word [bp-2], ax; mov ax, word [bp+4]; add ax, word [bp-2]; ret <ax>",
-       {-2}, {}, "mov bx, ax; mov ax, word [bp+4]; add ax, bx; ret", ir86::AllocationWay{false, true}},
+       {-2}, {}, "mov bx, ax; mov ax, word [bp+4]; add ax, bx; ret", ir86::AllocationWay{false, true, false, {}}},
       {"MUL writes DX", "mov word [bp-2], dx; mul bx; add ax, word [bp-2]; ret <ax>", {-2}, {},
        "push si; mov si, dx; mul bx; add ax, si; pop si; ret"},
       {"a register nothing writes meanwhile", "mov word [bp-2], cx; mov ax, 3; mul bx; add ax, word [bp-2]; ret <ax>",
@@ -331,6 +331,59 @@ TEST(allocate_registers, gives_each_slot_a_register_no_live_value_holds) {
        {-2, -4}, {},
        "push bp; mov bp, sp; sub sp, 8; mov byte [bp-6], al; mov byte [bp-8], bl; call f; mov al, byte [bp-6]; "
        "add al, byte [bp-8]; mov sp, bp; pop bp; ret"},
+      {"a copy through a register holds what its source holds, so they share while both are live",
+       "push bp; mov bp, sp; sub sp, 4; mov byte [bp-2], al; call f; mov al, byte [bp-2]; mov byte [bp-4], al; "
+       "call f; mov al, byte [bp-4]; add al, byte [bp-2]; mov sp, bp; pop bp; ret <ax>",
+       {-2, -4}, {},
+       "push bp; mov bp, sp; sub sp, 6; mov byte [bp-6], al; call f; mov al, byte [bp-6]; mov byte [bp-6], al; "
+       "call f; mov al, byte [bp-6]; add al, byte [bp-6]; mov sp, bp; pop bp; ret"},
+      {"but a word stored from a register whose low byte alone was loaded is no copy",
+       "push bp; mov bp, sp; sub sp, 4; mov byte [bp-2], bl; call f; mov ax, word [bp+4]; mov al, byte [bp-2]; "
+       "mov word [bp-4], ax; call f; mov al, byte [bp-4]; add ax, word [bp-4]; add al, byte [bp-2]; mov sp, bp; "
+       "pop bp; ret <ax>",
+       {-2, -4}, {},
+       "push bp; mov bp, sp; sub sp, 8; mov byte [bp-6], bl; call f; mov ax, word [bp+4]; mov al, byte [bp-6]; "
+       "mov word [bp-8], ax; call f; mov al, byte [bp-8]; add ax, word [bp-8]; add al, byte [bp-6]; mov sp, bp; "
+       "pop bp; ret"},
+      // Three words live across a call, which keeps SI and DI alone.
+      {"the two that save the most take SI and DI",
+       "mov word [bp-2], ax; mov word [bp-4], bx; mov word [bp-6], cx; call f; add ax, word [bp-2]; "
+       "add ax, word [bp-2]; add ax, word [bp-4]; add ax, word [bp-4]; add ax, word [bp-6]; ret <ax>",
+       {-2, -4, -6}, {},
+       "push si; push di; mov si, ax; mov di, bx; mov word [bp-6], cx; call f; add ax, si; add ax, si; add ax, di; "
+       "add ax, di; add ax, word [bp-6]; pop di; pop si; ret"},
+      {"a variable asked for first chooses first",
+       "mov word [bp-2], ax; mov word [bp-4], bx; mov word [bp-6], cx; call f; add ax, word [bp-2]; "
+       "add ax, word [bp-2]; add ax, word [bp-4]; add ax, word [bp-4]; add ax, word [bp-6]; ret <ax>",
+       {-2, -4, -6}, {},
+       "push si; push di; mov di, ax; mov word [bp-4], bx; mov si, cx; call f; add ax, di; add ax, di; "
+       "add ax, word [bp-4]; add ax, word [bp-4]; add ax, si; pop di; pop si; ret",
+       ir86::AllocationWay{false, false, false, {2}}},
+      // One word live throughout takes SI; the one live from the first call
+      // to the end meets both of two that follow each other, which can
+      // share DI.
+      {"per place interfered with, two that share a register come before one that meets both",
+       "mov word [bp-2], ax; mov word [bp-4], bx; mov word [bp-6], cx; call f; add ax, word [bp-6]; "
+       "add ax, word [bp-6]; add ax, word [bp-6]; mov word [bp-8], dx; call f; add ax, word [bp-8]; "
+       "add ax, word [bp-8]; add ax, word [bp-8]; add ax, word [bp-4]; add ax, word [bp-4]; add ax, word [bp-4]; "
+       "add ax, word [bp-2]; add ax, word [bp-2]; add ax, word [bp-2]; add ax, word [bp-2]; add ax, word [bp-2]; "
+       "ret <ax>",
+       {-2, -4, -6, -8}, {},
+       "push si; push di; mov si, ax; mov word [bp-4], bx; mov di, cx; call f; add ax, di; add ax, di; add ax, di; "
+       "mov di, dx; call f; add ax, di; add ax, di; add ax, di; add ax, word [bp-4]; add ax, word [bp-4]; "
+       "add ax, word [bp-4]; add ax, si; add ax, si; add ax, si; add ax, si; add ax, si; pop di; pop si; ret",
+       ir86::AllocationWay{false, false, true, {}}},
+      {"and by savings alone the one that meets both takes DI",
+       "mov word [bp-2], ax; mov word [bp-4], bx; mov word [bp-6], cx; call f; add ax, word [bp-6]; "
+       "add ax, word [bp-6]; add ax, word [bp-6]; mov word [bp-8], dx; call f; add ax, word [bp-8]; "
+       "add ax, word [bp-8]; add ax, word [bp-8]; add ax, word [bp-4]; add ax, word [bp-4]; add ax, word [bp-4]; "
+       "add ax, word [bp-2]; add ax, word [bp-2]; add ax, word [bp-2]; add ax, word [bp-2]; add ax, word [bp-2]; "
+       "ret <ax>",
+       {-2, -4, -6, -8}, {},
+       "push si; push di; mov si, ax; mov di, bx; mov word [bp-6], cx; call f; add ax, word [bp-6]; "
+       "add ax, word [bp-6]; add ax, word [bp-6]; mov word [bp-8], dx; call f; add ax, word [bp-8]; "
+       "add ax, word [bp-8]; add ax, word [bp-8]; add ax, di; add ax, di; add ax, di; add ax, si; add ax, si; "
+       "add ax, si; add ax, si; add ax, si; pop di; pop si; ret"},
   };
   for (const Allocation& c : cases) {
     std::vector<int32_t> spilled;

@@ -138,3 +138,51 @@ TEST(ir86, loads_a_pointer_argument_once_for_the_stores_through_it) {
   for (size_t at = code.find("[bp+"); at != std::string::npos; at = code.find("[bp+", at + 1)) ++loads;
   EXPECT_EQ(loads, 1u) << code;
 }
+
+// reg2mem keeps a value used in other blocks in an alloca of its own. When
+// every store there stores one frame address, the loads are that address:
+// the array is reached off BP at once and nothing is stored. Two stored
+// addresses keep the alloca and its loads, and so does a volatile access.
+TEST(ir86, makes_an_address_an_alloca_only_ever_holds_where_it_is_loaded) {
+  auto program = [](const std::string& second_store) {
+    return "target datalayout = \"e-m:e-p:16:16-i32:16-i64:16-f32:16-f64:16-a:8-n8:16-S16\"\n"
+           "define i16 @f(i16 %v, i1 %c) {\n"
+           "bb:\n"
+           "  %buf = alloca [4 x i16], align 2\n"
+           "  %p.reg2mem = alloca i16*, align 2\n"
+           "  %p = getelementptr inbounds [4 x i16], [4 x i16]* %buf, i16 0, i16 1\n"
+           "  %q = getelementptr inbounds [4 x i16], [4 x i16]* %buf, i16 0, i16 3\n"
+           "  store i16* %p, i16** %p.reg2mem, align 2\n"
+           "  br i1 %c, label %other, label %use\n"
+           "other:\n  " +
+           second_store +
+           ", i16** %p.reg2mem, align 2\n"
+           "  br label %use\n"
+           "use:\n"
+           "  %r = load i16*, i16** %p.reg2mem, align 2\n"
+           "  store i16 %v, i16* %r, align 2\n"
+           "  %w = load i16, i16* %r, align 2\n"
+           "  ret i16 %w\n"
+           "}\n";
+  };
+  struct Case {
+    const char* name;
+    const char* second_store;
+    bool held;
+  } cases[] = {{"one_address", "store i16* %p", true},
+               {"two_addresses", "store i16* %q", false},
+               {"a_volatile_store", "store volatile i16* %p", false}};
+  for (const Case& c : cases) {
+    Translation t = translate(c.name, program(c.second_store));
+    ASSERT_EQ(t.status, 0) << t.messages;
+    std::ifstream in(std::string(IR86_WORK_DIR) + "/" + c.name + ".asm");
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::string code = text.str().substr(text.str().find("\nf:\n"));
+    EXPECT_EQ(code.find("lea ") == std::string::npos, c.held) << c.name << code;
+    EXPECT_EQ(code.find("[bx") == std::string::npos && code.find("[si") == std::string::npos &&
+                  code.find("[di") == std::string::npos,
+              c.held)
+        << c.name << code;
+  }
+}

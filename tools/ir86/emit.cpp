@@ -204,7 +204,7 @@ class FunctionEmitter {
 
   void emit_function();
   bool copy_arguments(const std::set<size_t>& which);
-  Code translate_body(size_t& size);
+  Code translate_body(size_t& size, bool search);
   std::vector<std::pair<int32_t, int32_t>> copied_arguments_;  // argument word off BP, its slot
   void emit_instruction(const Instruction& in, const std::string& next_label);
   void emit_binary(const Instruction& in);
@@ -271,20 +271,26 @@ void FunctionEmitter::emit_function() {
   std::set<size_t> copied;
   plan_ = original;
   size_t best_size = 0;
-  Code best = translate_body(best_size);
+  Code best = translate_body(best_size, false);
   for (size_t p = 0; p < f_.parameters.size(); ++p) {
     std::set<size_t> trial = copied;
     trial.insert(p);
     plan_ = original;
     if (!copy_arguments(trial)) continue;
     size_t size = 0;
-    Code code = translate_body(size);
+    Code code = translate_body(size, false);
     if (size < best_size) {
       best = std::move(code);
       best_size = size;
       copied = trial;
     }
   }
+  // The registers of the arguments' choice searched further.
+  plan_ = original;
+  copy_arguments(copied);
+  size_t size = 0;
+  Code searched = translate_body(size, true);
+  if (size < best_size) best = std::move(searched);
   module_ << "\n" << print(best);
 }
 
@@ -311,9 +317,36 @@ bool FunctionEmitter::copy_arguments(const std::set<size_t>& which) {
   return true;
 }
 
+// A search tries at most this many allocations, and no more than make about
+// this many instructions (a long routine, where each costs more, tries fewer).
+constexpr size_t SEARCH_TRIALS = 64;
+constexpr size_t SEARCH_INSTRUCTIONS = 400000;
+
+// The orders in which the allocator gives the variables their registers:
+// which one gives the shortest code depends on the routine.
+std::vector<AllocationWay> allocation_ways() {
+  std::vector<AllocationWay> ways;
+  for (bool held : {false, true}) {
+    for (bool scratch : {false, true}) {
+      AllocationWay way;
+      way.per_instruction_held = held;
+      way.scratch_first = scratch;
+      ways.push_back(way);
+    }
+  }
+  for (bool scratch : {false, true}) {
+    AllocationWay way;
+    way.per_interference = true;
+    way.scratch_first = scratch;
+    ways.push_back(way);
+  }
+  return ways;
+}
+
 // The routine's code, its registers allocated in the way that gives the
-// fewest bytes (`size`).
-Code FunctionEmitter::translate_body(size_t& size) {
+// fewest bytes (`size`); with `search`, the variables left in memory tried
+// one by one ahead of the others.
+Code FunctionEmitter::translate_body(size_t& size, bool search) {
   code_.clear();
   label_count_ = 0;
   place(nasm_name(f_.name));
@@ -357,13 +390,12 @@ Code FunctionEmitter::translate_body(size_t& size) {
   const Code naive = peephole(code_, plan_.block_words, unreached);
   Code best;
   size = 0;
-  for (AllocationWay way : {AllocationWay{false, false}, AllocationWay{true, false}, AllocationWay{false, true},
-                            AllocationWay{true, true}}) {
+  auto finish = [&](const AllocationWay& way, std::vector<size_t>& in_memory) {
     std::vector<int32_t> spilled;
     // Once allocated, a pointer kept in a register is loaded again for
     // each access through it: the mirrors take those loads too.
-    Code allocated =
-        tidy(mirror_loads(tidy(allocate_registers(naive, slots, plan_.block_words, spilled, way)), unreached));
+    Code allocated = tidy(mirror_loads(
+        tidy(allocate_registers(naive, slots, plan_.block_words, spilled, way, &in_memory)), unreached));
     std::vector<FrameObject> objects = plan_.objects;
     for (int32_t offset : spilled) objects.push_back({offset, 2, false});
     Code finished =
@@ -375,7 +407,41 @@ Code FunctionEmitter::translate_body(size_t& size) {
     if (best.empty() || bytes < size) {
       best = std::move(finished);
       size = bytes;
+      return true;
     }
+    return false;
+  };
+  AllocationWay chosen;
+  std::vector<size_t> left;
+  for (const AllocationWay& way : allocation_ways()) {
+    std::vector<size_t> in_memory;
+    if (finish(way, in_memory)) {
+      chosen = way;
+      left = in_memory;
+    }
+  }
+  // A greedy order can give a register to a variable that saves less than
+  // the ones it keeps out: each variable left in memory is tried ahead of
+  // all others, and stays ahead where the routine gets shorter; a few
+  // rounds, each over those the last better order left in memory.
+  size_t trials = search ? std::min(SEARCH_TRIALS, SEARCH_INSTRUCTIONS / naive.size()) : 0;
+  for (int round = 0; trials > 0 && round < 3; ++round) {
+    bool better = false;
+    std::vector<size_t> next_left = left;
+    for (size_t node : left) {
+      if (trials == 0) break;
+      --trials;
+      AllocationWay trial = chosen;
+      trial.first.push_back(node);
+      std::vector<size_t> in_memory;
+      if (finish(trial, in_memory)) {
+        chosen = trial;
+        next_left = in_memory;
+        better = true;
+      }
+    }
+    if (!better) break;
+    left = next_left;
   }
   return best;
 }
@@ -574,6 +640,8 @@ void FunctionEmitter::emit_load(const Instruction& in) {
 
 void FunctionEmitter::emit_store(const Instruction& in) {
   if (!is_scalar(*in.type)) refuse("a store of an aggregate");
+  // What the alloca holds is known where it is loaded.
+  if (in.operands[1].kind == Operand::Kind::local && plan_.fixed_allocas.count(in.operands[1].name) != 0) return;
   Val v = val(in.operands[0]);
   Address at = address(val(in.operands[1]));
   if (size_of(*in.type) == 1) {

@@ -51,8 +51,17 @@ bool has_side_effects(const Instruction& in) {
          o == Opcode::va_arg || (o == Opcode::load && in.is_volatile);
 }
 
-FramePlan plan_frame(const Function& f) {
+namespace {
+
+bool same_value(const Val& x, const Val& y) {
+  return x.kind == y.kind && x.bits == y.bits && x.offset == y.offset && x.symbol == y.symbol;
+}
+
+// The plan, with the loads of `fixed` (allocas and what they hold) as
+// views of what they hold.
+FramePlan plan_with(const Function& f, const std::map<std::string, Val>& fixed) {
   FramePlan plan;
+  plan.fixed_allocas = fixed;
   const Instruction* planning = nullptr;
   auto refuse = [&](const std::string& what) {
     throw Refusal("line " + std::to_string(planning->line) + ": " + what + ": " + planning->text);
@@ -152,7 +161,11 @@ FramePlan plan_frame(const Function& f) {
         }
         if (plan.uses[in.result] == 0 && !has_side_effects(in)) continue;
         bool aliased = false;
-        if (in.opcode == Opcode::load && !in.is_volatile && crosses_blocks.count(in.result) == 0) {
+        if (in.opcode == Opcode::load && !in.is_volatile && in.operands[0].kind == Operand::Kind::local &&
+            fixed.count(in.operands[0].name) != 0) {
+          plan.homes[in.result] = fixed.at(in.operands[0].name);
+          aliased = true;
+        } else if (in.opcode == Opcode::load && !in.is_volatile && crosses_blocks.count(in.result) == 0) {
           // A load from a fixed place whose uses all come before anything
           // could write there: the uses read that place themselves.
           Val p = in.operands[0].kind == Operand::Kind::local && plan.homes.count(in.operands[0].name) == 0
@@ -275,12 +288,60 @@ FramePlan plan_frame(const Function& f) {
         v.offset = offset;
       }
     }
+    // The allocas no pointer reaches whose every store stores one frame
+    // address, one global's address or one constant (reg2mem's home of such
+    // a value used in other blocks): what they hold is known.
+    // A volatile access keeps the alloca in memory, as it is.
+    std::map<std::string, std::vector<Val>> stored;
+    std::set<std::string> volatile_access;
+    for (const Block& b : f.blocks) {
+      for (const Instruction& in : b.instructions) {
+        if (in.is_volatile && (in.opcode == Opcode::load || in.opcode == Opcode::store)) {
+          const Operand& place = in.operands[in.opcode == Opcode::load ? 0 : 1];
+          if (place.kind == Operand::Kind::local) volatile_access.insert(place.name);
+        }
+        if (in.opcode != Opcode::store || in.operands[1].kind != Operand::Kind::local) continue;
+        const std::string& to = in.operands[1].name;
+        if (allocas.count(to) == 0 || escaping.count(to) != 0) continue;
+        const Operand& value = in.operands[0];
+        Val v = value.kind == Operand::Kind::local && plan.homes.count(value.name) == 0 ? Val{} : value_of(value);
+        stored[to].push_back(v);
+      }
+    }
+    for (const auto& [name, values] : stored) {
+      const Val& first = values.front();
+      bool known = first.kind == Val::Kind::frame_address || first.kind == Val::Kind::global_address ||
+                   first.kind == Val::Kind::constant;
+      known = known && volatile_access.count(name) == 0;
+      for (const Val& v : values) known = known && same_value(v, first);
+      if (known) plan.holding_one_value[name] = first;
+    }
   } catch (const Refusal& refusal) {
     const std::string what = refusal.what();
     if (planning == nullptr || what.rfind("line ", 0) == 0) throw;
     refuse(what);
   }
   return plan;
+}
+
+}  // namespace
+
+// A load of an alloca that only ever holds one address or constant is that
+// value: made again where it is used (a LEA, an immediate, or memory off BP
+// or the symbol at once), never kept in a slot or a register across the
+// routine. A load that runs before the store reads an undefined value, for
+// which the same value serves. The alloca keeps its bytes in the second plan
+// (with no code naming them, the frame's layout drops them); should an
+// offset change all the same, the first plan stands.
+FramePlan plan_frame(const Function& f) {
+  FramePlan first = plan_with(f, {});
+  if (first.holding_one_value.empty()) return first;
+  FramePlan second = plan_with(f, first.holding_one_value);
+  for (const auto& [name, v] : first.holding_one_value) {
+    auto found = second.holding_one_value.find(name);
+    if (found == second.holding_one_value.end() || !same_value(found->second, v)) return first;
+  }
+  return second;
 }
 
 }  // namespace ir86

@@ -36,6 +36,11 @@ struct FramePlan {
   std::vector<FrameObject> objects;
   int32_t frame = 0;
   int32_t fixed_argument_bytes = 0;
+  // Allocas no pointer reaches that only ever hold one frame address,
+  // global address or constant, and that value: their loads are views of it,
+  // their stores have no code.
+  std::map<std::string, Val> fixed_allocas;
+  std::map<std::string, Val> holding_one_value;  // found by this plan, for the next
 };
 
 // Plans the frame. After reg2mem a value is mostly used in its own block

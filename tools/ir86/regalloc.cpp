@@ -8,7 +8,8 @@
 // registers coloured already), in Chaitin's way: two places interfere when
 // one is written while the other holds a value some later instruction reads,
 // unless the write is a MOV from the other, which leaves both holding the
-// same value. Each slot then takes a register that nothing it interferes
+// same value (so does a MOV from the register the instruction before loaded
+// from the other: the code generator copies memory through AX). Each slot then takes a register that nothing it interferes
 // with holds, preferring one it is moved to or from, so that the move
 // becomes MOV R, R and goes: a value made in AX and used at once from AX
 // never reaches memory. Slots live across blocks are handled as the others
@@ -153,10 +154,11 @@ std::vector<Access> accesses(const Code& code, const Slots& slots, size_t places
 }  // namespace
 
 Code allocate_registers(const Code& code, const std::set<int32_t>& candidates, const std::set<int32_t>& block_local,
-                        std::vector<int32_t>& spilled, AllocationWay way) {
+                        std::vector<int32_t>& spilled, const AllocationWay& way, std::vector<size_t>* in_memory) {
   Slots slots = find_slots(code, candidates, block_local);
   const size_t count = slots.offset.size();
   spilled.clear();
+  if (in_memory != nullptr) in_memory->clear();
   if (count == 0) return code;
   const size_t places = REGISTERS + count;
   const std::vector<Access> access = accesses(code, slots, places);
@@ -169,12 +171,22 @@ Code allocate_registers(const Code& code, const std::set<int32_t>& candidates, c
     long from = -1;
     const bool copy = copy_places(code, i, slots, to, from);
     if (copy) copies.push_back({to, from});
+    // A store of a register loaded from another place just before copies
+    // that place too: `mov ax, S; mov D, ax` leaves D holding what S holds.
+    long through = -1;
+    long loaded = -1;
+    if (copy && from < long(REGISTERS) && i > 0 && copy_places(code, i - 1, slots, loaded, through) &&
+        loaded == from && code[i - 1].a.reg == code[i].b.reg && through != to) {
+      copies.push_back({to, through});
+    } else {
+      through = -1;
+    }
     for (size_t d = 0; d < places; ++d) {
       if (!access[i].written.has(d)) continue;
       for (size_t k = 0; k < live[i].words.size(); ++k) {
         for (uint64_t w = live[i].words[k]; w != 0; w &= w - 1) {
           size_t l = k * 64 + size_t(__builtin_ctzll(w));
-          if (l == d || (copy && long(d) == to && long(l) == from)) continue;
+          if (l == d || (copy && long(d) == to && (long(l) == from || long(l) == through))) continue;
           interferes[d].add(l);
           interferes[l].add(d);
         }
@@ -205,12 +217,34 @@ Code allocate_registers(const Code& code, const std::set<int32_t>& candidates, c
   }
   std::vector<size_t> order;
   for (size_t s = 0; s < count; ++s) order.push_back(s);
-  if (way.per_instruction_held) {
+  if (way.per_interference) {
+    std::vector<uint64_t> degree(count, 1);
+    for (size_t s = 0; s < count; ++s) {
+      for (size_t other = 0; other < places; ++other) {
+        if (interferes[REGISTERS + s].has(other)) ++degree[s];
+      }
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t x, size_t y) { return saving[x] * degree[y] > saving[y] * degree[x]; });
+  } else if (way.per_instruction_held) {
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t x, size_t y) { return saving[x] * held[y] > saving[y] * held[x]; });
   } else {
     std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) { return saving[x] > saving[y]; });
   }
+  // The variables asked for first, in that order, ahead of the others.
+  std::vector<size_t> asked;
+  std::vector<bool> is_asked(count, false);
+  for (size_t s : way.first) {
+    if (s < count && !is_asked[s]) {
+      asked.push_back(s);
+      is_asked[s] = true;
+    }
+  }
+  for (size_t s : order) {
+    if (!is_asked[s]) asked.push_back(s);
+  }
+  order = std::move(asked);
   std::vector<Reg> assigned(count, Reg::none);
   for (size_t s : order) {
     const size_t p = REGISTERS + s;
@@ -238,6 +272,7 @@ Code allocate_registers(const Code& code, const std::set<int32_t>& candidates, c
       if (best == Reg::none || weight[unsigned(r)] > weight[unsigned(best)]) best = r;
     }
     assigned[s] = best;
+    if (best == Reg::none && in_memory != nullptr) in_memory->push_back(s);
   }
 
   // The slots left in memory share words where they never hold values at

@@ -23,15 +23,23 @@ namespace ir86 {
 // prologue: then they stay where they are).
 //
 // The slots take registers greedily, those that save the most bytes first
-// (or the most for each instruction they are live across), a register that
-// no move prefers chosen SI and DI first (or BX, CX and DX first): which
-// gives the shortest code depends on the routine, so the code generator
-// tries each way.
+// (or the most for each instruction they are live across, or for each place
+// they interfere with), a register that no move prefers chosen SI and DI
+// first (or BX, CX and DX first): which gives the shortest code depends on
+// the routine, so the code generator tries each way, and tries giving the
+// variables a way left in memory their registers first.
 struct AllocationWay {
   bool per_instruction_held = false;
   bool scratch_first = false;
+  bool per_interference = false;
+  // Variables (numbered in the order the code first names them, a block's
+  // word once in each block) that choose their registers before all the
+  // others, in this order.
+  std::vector<size_t> first;
 };
+// `in_memory`, when given, gets the variables that took no register.
 Code allocate_registers(const Code& code, const std::set<int32_t>& slots, const std::set<int32_t>& block_local,
-                        std::vector<int32_t>& spilled, AllocationWay way = {});
+                        std::vector<int32_t>& spilled, const AllocationWay& way = {},
+                        std::vector<size_t>* in_memory = nullptr);
 
 }  // namespace ir86
