@@ -19,11 +19,12 @@ struct Translation {
   std::string messages;
 };
 
-Translation translate(const std::string& name, const std::string& ir) {
+Translation translate(const std::string& name, const std::string& ir, const std::string& options = "") {
   std::filesystem::create_directories(IR86_WORK_DIR);
   const std::string base = std::string(IR86_WORK_DIR) + "/" + name;
   std::ofstream(base + ".ll") << ir;
-  const std::string command = std::string(IR86_PROGRAM) + " " + base + ".ll -o " + base + ".asm 2>" + base + ".err";
+  const std::string command =
+      std::string(IR86_PROGRAM) + " " + base + ".ll -o " + base + ".asm " + options + " 2>" + base + ".err";
   Translation t;
   int raw = std::system(command.c_str());
   t.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -113,4 +114,69 @@ TEST(ir86, holds_an_argument_read_often_in_a_register) {
   EXPECT_EQ(count("[bp+6]"), 1u) << code;
   EXPECT_GE(count("push si"), 4u) << code;  // saved, then the arguments after the first
   EXPECT_EQ(count("push word [bp+8]"), 1u) << code;
+}
+
+// The function `name`'s code in a translation: from its label to the blank
+// line after it.
+std::string function_code(const std::string& assembly, const std::string& name) {
+  const size_t start = assembly.find("\n" + name + ":\n");
+  if (start == std::string::npos) return "";
+  return assembly.substr(start + 1, assembly.find("\n\n", start + 1) - start);
+}
+
+bool releases(const std::string& code) {
+  return code.find("add sp, ") != std::string::npos || code.find("pop cx") != std::string::npos ||
+         code.find("mov sp, bp") != std::string::npos;
+}
+
+// A function of the module called directly from several places takes its
+// arguments off the stack itself (RET N) and its callers release nothing;
+// those the hand-written code names, whose address is taken, that are
+// variadic or that are called too seldom for it to pay keep the caller's
+// rule, and so does every function when the translator is not told what the
+// hand-written files name.
+TEST(ir86, lets_a_function_called_only_by_the_module_remove_its_own_arguments) {
+  const std::string ir =
+      "target datalayout = \"e-m:e-p:16:16-i32:16-i64:16-f32:16-f64:16-a:8-n8:16-S16\"\n"
+      "@table = global ptr @taken\n"
+      "define void @own(i16 %a, i16 %b) {\n  ret void\n}\n"
+      "define void @taken(i16 %a, i16 %b) {\n  ret void\n}\n"
+      "define void @named(i16 %a, i16 %b) {\n  ret void\n}\n"
+      "define void @once(i16 %a, i16 %b) {\n  ret void\n}\n"
+      "define void @varargs(i16 %a, i16 %b, ...) {\n  ret void\n}\n"
+      "define void @call_own(i16 %x) {\n"
+      "  call void @own(i16 %x, i16 1)\n  call void @own(i16 %x, i16 2)\n  call void @own(i16 %x, i16 3)\n"
+      "  ret void\n}\n"
+      "define void @call_taken(i16 %x) {\n"
+      "  call void @taken(i16 %x, i16 1)\n  call void @taken(i16 %x, i16 2)\n  call void @taken(i16 %x, i16 3)\n"
+      "  ret void\n}\n"
+      "define void @call_named(i16 %x) {\n"
+      "  call void @named(i16 %x, i16 1)\n  call void @named(i16 %x, i16 2)\n  call void @named(i16 %x, i16 3)\n"
+      "  ret void\n}\n"
+      "define void @call_varargs(i16 %x) {\n"
+      "  call void (i16, i16, ...) @varargs(i16 %x, i16 1)\n  call void (i16, i16, ...) @varargs(i16 %x, i16 2)\n"
+      "  call void (i16, i16, ...) @varargs(i16 %x, i16 3)\n"
+      "  ret void\n}\n"
+      "define void @call_once(i16 %x) {\n"
+      "  call void @once(i16 %x, i16 1)\n"
+      "  ret void\n}\n";
+  const std::string hand_written = std::string(IR86_WORK_DIR) + "/removal_hand_written.asm";
+  std::ofstream(hand_written) << "    call main\n    push ax\n    call named   ; named(1, 2)\n";
+  for (bool told : {true, false}) {
+    const std::string name = told ? "removal" : "removal_untold";
+    Translation t = translate(name, ir, told ? "--assembly " + hand_written : "");
+    ASSERT_EQ(t.status, 0) << t.messages;
+    std::ifstream in(std::string(IR86_WORK_DIR) + "/" + name + ".asm");
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::string code = text.str();
+    EXPECT_NE(function_code(code, "own").find(told ? "ret 4\n" : "ret\n"), std::string::npos) << code;
+    for (const char* keeps : {"taken", "named", "once", "varargs"}) {
+      EXPECT_NE(function_code(code, keeps).find("ret\n"), std::string::npos) << keeps << "\n" << code;
+      // The caller takes the arguments back: by ADD, POPs or the epilogue's MOV.
+      const std::string caller = function_code(code, std::string("call_") + keeps);
+      EXPECT_TRUE(releases(caller)) << caller;
+    }
+    EXPECT_EQ(releases(function_code(code, "call_own")), !told) << code;
+  }
 }

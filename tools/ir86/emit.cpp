@@ -21,6 +21,7 @@
 #include <set>
 #include <sstream>
 
+#include "calls.h"
 #include "frame.h"
 #include "frame_plan.h"
 #include "ir.h"
@@ -48,8 +49,9 @@ Arg byte_of(Arg o) {
 
 class FunctionEmitter {
  public:
-  FunctionEmitter(const Function& f, std::ostringstream& module, std::set<std::string>& helpers)
-      : f_(f), module_(module), helpers_(helpers) {}
+  FunctionEmitter(const Function& f, std::ostringstream& module, std::set<std::string>& helpers,
+                  const std::map<std::string, int32_t>& removal)
+      : f_(f), module_(module), helpers_(helpers), removal_(removal) {}
 
   void emit();
 
@@ -58,6 +60,7 @@ class FunctionEmitter {
   std::ostringstream& module_;
   Code code_;
   std::set<std::string>& helpers_;
+  const std::map<std::string, int32_t>& removal_;  // the routines that remove their own arguments
   FramePlan plan_;
   int label_count_ = 0;
   const Instruction* current_ = nullptr;
@@ -972,6 +975,11 @@ void FunctionEmitter::emit_call(const Instruction& in) {
   Val target = val(callee);
   if (target.kind == Val::Kind::global_address && target.offset == 0) {
     line(Op::call, label_operand(target.symbol));
+    auto removes = removal_.find(callee.name);
+    if (removes != removal_.end()) {
+      code_.back().removes = uint16_t(removes->second);
+      pushed = 0;
+    }
   } else if (target.kind == Val::Kind::memory) {
     line(Op::call, held(target));
   } else {
@@ -1179,6 +1187,8 @@ void FunctionEmitter::emit_return(const Instruction& in) {
     for (unsigned i = 0; i < words_of(*in.type); ++i) result |= bit(REGISTER[i]);
   }
   code_.push_back(ret_passing(result));
+  auto removes = removal_.find(f_.name);
+  if (removes != removal_.end()) code_.back().a = imm(removes->second);
 }
 
 // The initial bytes of a global, with the addresses of other globals.
@@ -1216,15 +1226,16 @@ void emit_global(const Global& g, std::ostringstream& out) {
 
 }  // namespace
 
-std::string translate(const Module& module) {
+std::string translate(const Module& module, const std::set<std::string>* hand_written) {
   std::ostringstream out;
   std::set<std::string> helpers;
+  const std::map<std::string, int32_t> removal = argument_removal(module, hand_written);
   out << "; Translated from LLVM IR by ir86: do not edit.\n";
   out << "cpu 8086\n";
   out << "section .text\n";
   for (const Function& f : module.functions) {
     out << "section .text\n";
-    FunctionEmitter(f, out, helpers).emit();
+    FunctionEmitter(f, out, helpers, removal).emit();
   }
   for (const Global& g : module.globals) emit_global(g, out);
   out << "\nsection .text\n";
