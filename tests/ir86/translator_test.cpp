@@ -180,3 +180,29 @@ TEST(ir86, lets_a_function_called_only_by_the_module_remove_its_own_arguments) {
     EXPECT_EQ(releases(function_code(code, "call_own")), !told) << code;
   }
 }
+
+// The address of a local passed to call after call is made once, into a
+// register the calls keep, and pushed from there.
+TEST(ir86, holds_the_address_of_a_local_passed_to_several_calls_in_a_register) {
+  const std::string ir =
+      "target datalayout = \"e-m:e-p:16:16-i32:16-i64:16-f32:16-f64:16-a:8-n8:16-S16\"\n"
+      "declare void @g(ptr)\n"
+      "define void @f() {\n"
+      "  %local = alloca [4 x i16], align 2\n"
+      "  call void @g(ptr %local)\n  call void @g(ptr %local)\n  call void @g(ptr %local)\n"
+      "  call void @g(ptr %local)\n"
+      "  ret void\n"
+      "}\n";
+  Translation t = translate("address_held", ir);
+  ASSERT_EQ(t.status, 0) << t.messages;
+  std::ifstream in(std::string(IR86_WORK_DIR) + "/address_held.asm");
+  std::ostringstream text;
+  text << in.rdbuf();
+  const std::string code = text.str();
+  size_t leas = 0;
+  for (size_t at = code.find("lea "); at != std::string::npos; at = code.find("lea ", at + 1)) ++leas;
+  EXPECT_EQ(leas, 1u) << code;
+  size_t pushes = 0;
+  for (size_t at = code.find("push si"); at != std::string::npos; at = code.find("push si", at + 1)) ++pushes;
+  EXPECT_GE(pushes, 4u) << code;  // saved, then the address for three calls at least
+}

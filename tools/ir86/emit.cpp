@@ -49,15 +49,15 @@ Arg byte_of(Arg o) {
 
 class FunctionEmitter {
  public:
-  FunctionEmitter(const Function& f, std::ostringstream& module, std::set<std::string>& helpers,
+  FunctionEmitter(const Function& f, Code& routine, std::set<std::string>& helpers,
                   const std::map<std::string, int32_t>& removal)
-      : f_(f), module_(module), helpers_(helpers), removal_(removal) {}
+      : f_(f), routine_(routine), helpers_(helpers), removal_(removal) {}
 
   void emit();
 
  private:
   const Function& f_;
-  std::ostringstream& module_;
+  Code& routine_;  // the finished code
   Code code_;
   std::set<std::string>& helpers_;
   const std::map<std::string, int32_t>& removal_;  // the routines that remove their own arguments
@@ -206,6 +206,9 @@ class FunctionEmitter {
 
   void emit_function();
   bool copy_arguments(const std::set<size_t>& which);
+  void hold_addresses(const std::set<int32_t>& which);
+  std::map<int32_t, int> passed_addresses();
+  std::map<int32_t, int32_t> held_addresses_;  // an address off BP passed to calls, the slot that holds it
   Code translate_body(size_t& size);
   std::vector<std::pair<int32_t, int32_t>> copied_arguments_;  // argument word off BP, its slot
   void emit_instruction(const Instruction& in, const Instruction* next, const std::string& next_label,
@@ -275,7 +278,58 @@ void FunctionEmitter::emit_function() {
       copied = trial;
     }
   }
-  module_ << "\n" << print(best);
+  // The address of a local passed to several calls, `lea ax, [bp-N]; push
+  // ax` each time (4 bytes), may be made once into a slot of its own, which
+  // the allocator may give SI or DI, kept across calls: `push si` is 1 byte.
+  // Each such address is tried in turn and kept where the routine is shorter.
+  plan_ = original;
+  std::map<int32_t, int> passed = passed_addresses();
+  std::set<int32_t> held;
+  for (const auto& [offset, times] : passed) {
+    if (times < 2) continue;
+    std::set<int32_t> trial = held;
+    trial.insert(offset);
+    plan_ = original;
+    copy_arguments(copied);
+    hold_addresses(trial);
+    size_t size = 0;
+    Code code = translate_body(size);
+    if (size < best_size) {
+      best = std::move(code);
+      best_size = size;
+      held = trial;
+    }
+  }
+  routine_ = std::move(best);
+}
+
+// How often each address off BP is an argument of a call.
+std::map<int32_t, int> FunctionEmitter::passed_addresses() {
+  std::map<int32_t, int> passed;
+  for (const Block& b : f_.blocks) {
+    for (const Instruction& in : b.instructions) {
+      if (in.opcode != Opcode::call) continue;
+      if (in.operands[0].kind == Operand::Kind::global_address && in.operands[0].name.rfind("llvm.", 0) == 0) continue;
+      for (size_t i = 1; i < in.operands.size(); ++i) {
+        if (in.argument_byval[i - 1] || in.operands[i].kind != Operand::Kind::local) continue;
+        auto home = plan_.homes.find(in.operands[i].name);
+        if (home != plan_.homes.end() && home->second.kind == Val::Kind::frame_address) ++passed[home->second.offset];
+      }
+    }
+  }
+  return passed;
+}
+
+// Gives each address off BP of `which` a slot of the frame, set at the start.
+void FunctionEmitter::hold_addresses(const std::set<int32_t>& which) {
+  held_addresses_.clear();
+  for (int32_t offset : which) {
+    plan_.frame += 2;
+    const int32_t slot = -plan_.frame;
+    plan_.objects.push_back({slot, 2, false});
+    plan_.private_words.insert(slot);
+    held_addresses_[offset] = slot;
+  }
 }
 
 // Gives each word of the parameters `which` (by index) that some
@@ -283,6 +337,7 @@ void FunctionEmitter::emit_function() {
 // parameter; false when a parameter of them has no such word.
 bool FunctionEmitter::copy_arguments(const std::set<size_t>& which) {
   copied_arguments_.clear();
+  held_addresses_.clear();
   for (size_t index : which) {
     const Parameter& p = f_.parameters[index];
     if (p.byval || plan_.uses[p.name] == 0) return false;
@@ -313,6 +368,10 @@ Code FunctionEmitter::translate_body(size_t& size) {
   for (const auto& [from, to] : copied_arguments_) {
     line(Op::mov, reg(Reg::ax), memory(from));
     line(Op::mov, memory(to), reg(Reg::ax));
+  }
+  for (const auto& [offset, slot] : held_addresses_) {
+    line(Op::lea, reg(Reg::ax), memory(offset));
+    line(Op::mov, memory(slot), reg(Reg::ax));
   }
 
   // An icmp whose only use is the select or the branch right after it sets
@@ -963,6 +1022,11 @@ void FunctionEmitter::emit_call(const Instruction& in) {
       if (extension == "signext" && (bits & (width == 1 ? 1 : 0x80)) != 0) bits |= 0xFF00 | (width == 1 ? 0xFF : 0);
       v.bits = bits;
     }
+    auto held = held_addresses_.find(v.offset);
+    if (v.kind == Val::Kind::frame_address && held != held_addresses_.end()) {
+      line(Op::push, memory(held->second));
+      continue;
+    }
     for (int w = int(words) - 1; w >= 0; --w) {
       if (v.kind == Val::Kind::memory) {
         line(Op::push, source(v, unsigned(w)));
@@ -1233,10 +1297,11 @@ std::string translate(const Module& module, const std::set<std::string>* hand_wr
   out << "; Translated from LLVM IR by ir86: do not edit.\n";
   out << "cpu 8086\n";
   out << "section .text\n";
-  for (const Function& f : module.functions) {
-    out << "section .text\n";
-    FunctionEmitter(f, out, helpers, removal).emit();
+  std::vector<Code> routines(module.functions.size());
+  for (size_t i = 0; i < module.functions.size(); ++i) {
+    FunctionEmitter(module.functions[i], routines[i], helpers, removal).emit();
   }
+  for (const Code& routine : routines) out << "section .text\n\n" << print(routine);
   for (const Global& g : module.globals) emit_global(g, out);
   out << "\nsection .text\n";
   for (const std::string& h : helpers) out << "%define USES_" << h << "\n";
