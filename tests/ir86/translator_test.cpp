@@ -206,3 +206,35 @@ TEST(ir86, holds_the_address_of_a_local_passed_to_several_calls_in_a_register) {
   for (size_t at = code.find("push si"); at != std::string::npos; at = code.find("push si", at + 1)) ++pushes;
   EXPECT_GE(pushes, 4u) << code;  // saved, then the address for three calls at least
 }
+
+// The high byte of an i8 argument or result is extended for the hand-written
+// code only: a translated function takes it as undefined, so that a call
+// from the module to the module pushes the byte's word as it is, and a
+// function that only the module calls returns without extending.
+TEST(ir86, extends_bytes_for_the_hand_written_code_only) {
+  const std::string ir =
+      "target datalayout = \"e-m:e-p:16:16-i32:16-i64:16-f32:16-f64:16-a:8-n8:16-S16\"\n"
+      "declare void @outside(i8 zeroext)\n"
+      "define zeroext i8 @low(i16 %x) {\n  %t = trunc i16 %x to i8\n  ret i8 %t\n}\n"
+      "define void @inner(i8 zeroext %b) {\n  ret void\n}\n"
+      "define void @pass(i16 %x) {\n  %t = trunc i16 %x to i8\n  call void @inner(i8 zeroext %t)\n"
+      "  call void @outside(i8 zeroext %t)\n  ret void\n}\n";
+  const std::string hand_written = std::string(IR86_WORK_DIR) + "/extension_hand_written.asm";
+  std::ofstream(hand_written) << "    call pass\n";
+  for (bool told : {true, false}) {
+    const std::string name = told ? "extension" : "extension_untold";
+    Translation t = translate(name, ir, told ? "--assembly " + hand_written : "");
+    ASSERT_EQ(t.status, 0) << t.messages;
+    std::ifstream in(std::string(IR86_WORK_DIR) + "/" + name + ".asm");
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::string code = text.str();
+    auto count = [](const std::string& s, const std::string& what) {
+      size_t n = 0;
+      for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+      return n;
+    };
+    EXPECT_EQ(count(function_code(code, "low"), "mov ah, 0"), told ? 0u : 1u) << code;
+    EXPECT_EQ(count(function_code(code, "pass"), "mov ah, 0"), 1u) << code;  // for `outside` alone
+  }
+}

@@ -51,33 +51,50 @@ int32_t pushed_argument_bytes(const Instruction& call) {
   return bytes;
 }
 
-std::map<std::string, int32_t> argument_removal(const Module& module, const std::set<std::string>* hand_written) {
-  std::map<std::string, int32_t> removal;
-  if (hand_written == nullptr) return removal;
+CallersOfModule callers_of_module(const Module& module, const std::set<std::string>* hand_written) {
+  CallersOfModule callers;
+  for (const Function& f : module.functions) callers.translated.insert(f.name);
+  if (hand_written == nullptr) return callers;
   for (const Function& f : module.functions) {
-    const int32_t bytes = parameter_bytes(f);
-    if (!f.variadic && bytes > 0 && hand_written->count(nasm_name(f.name)) == 0) removal[f.name] = bytes;
+    if (hand_written->count(nasm_name(f.name)) == 0) callers.only_translated.insert(f.name);
   }
-  // An address taken, or a call that pushes other arguments than the
-  // definition's, keeps the caller's rule.
+  // An address taken, in data or in code, may reach any caller.
   for (const Global& g : module.globals) {
-    for (const Relocation& r : g.relocations) removal.erase(r.symbol);
+    for (const Relocation& r : g.relocations) callers.only_translated.erase(r.symbol);
   }
-  std::map<std::string, int> calls;
   for (const Function& f : module.functions) {
     for (const Block& b : f.blocks) {
       for (const Instruction& in : b.instructions) {
         for (size_t k = 0; k < in.operands.size(); ++k) {
           const Operand& o = in.operands[k];
-          if (o.kind != Operand::Kind::global_address) continue;
-          auto found = removal.find(o.name);
-          if (found == removal.end()) continue;
           const bool direct_call = in.opcode == Opcode::call && k == 0 && o.offset == 0;
-          if (!direct_call || pushed_argument_bytes(in) != found->second) {
-            removal.erase(found);
-          } else {
-            ++calls[o.name];
-          }
+          if (o.kind == Operand::Kind::global_address && !direct_call) callers.only_translated.erase(o.name);
+        }
+      }
+    }
+  }
+  return callers;
+}
+
+std::map<std::string, int32_t> argument_removal(const Module& module, const CallersOfModule& callers) {
+  std::map<std::string, int32_t> removal;
+  for (const Function& f : module.functions) {
+    const int32_t bytes = parameter_bytes(f);
+    if (!f.variadic && bytes > 0 && callers.only_translated.count(f.name) != 0) removal[f.name] = bytes;
+  }
+  // A call that pushes other arguments than the definition's keeps the
+  // caller's rule.
+  std::map<std::string, int> calls;
+  for (const Function& f : module.functions) {
+    for (const Block& b : f.blocks) {
+      for (const Instruction& in : b.instructions) {
+        if (in.opcode != Opcode::call || in.operands[0].kind != Operand::Kind::global_address) continue;
+        auto found = removal.find(in.operands[0].name);
+        if (found == removal.end()) continue;
+        if (pushed_argument_bytes(in) != found->second) {
+          removal.erase(found);
+        } else {
+          ++calls[found->first];
         }
       }
     }

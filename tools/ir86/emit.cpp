@@ -50,8 +50,8 @@ Arg byte_of(Arg o) {
 class FunctionEmitter {
  public:
   FunctionEmitter(const Function& f, Code& routine, std::set<std::string>& helpers,
-                  const std::map<std::string, int32_t>& removal)
-      : f_(f), routine_(routine), helpers_(helpers), removal_(removal) {}
+                  const std::map<std::string, int32_t>& removal, const CallersOfModule& callers)
+      : f_(f), routine_(routine), helpers_(helpers), removal_(removal), callers_(callers) {}
 
   void emit();
 
@@ -61,6 +61,7 @@ class FunctionEmitter {
   Code code_;
   std::set<std::string>& helpers_;
   const std::map<std::string, int32_t>& removal_;  // the routines that remove their own arguments
+  const CallersOfModule& callers_;
   FramePlan plan_;
   int label_count_ = 0;
   const Instruction* current_ = nullptr;
@@ -991,12 +992,17 @@ void FunctionEmitter::emit_call(const Instruction& in) {
     return;
   }
   int32_t pushed = 0;
+  // A translated function takes the high byte of an i1 or i8 argument as
+  // undefined, whatever the IR's attribute says: only the hand-written
+  // routines need it extended.
+  const bool translated_callee =
+      callee.kind == Operand::Kind::global_address && callers_.translated.count(callee.name) != 0;
   for (size_t i = in.operands.size() - 1; i >= 1; --i) {
     const Operand& arg = in.operands[i];
     Val v = val(arg);
     unsigned width = width_of(*arg.type);
     unsigned words = words_of(*arg.type);
-    const std::string& extension = in.argument_extension[i - 1];
+    const std::string extension = translated_callee ? "" : in.argument_extension[i - 1];
     if (in.argument_byval[i - 1]) {
       // The structure's bytes, in whole words, are the argument.
       int32_t bytes = int32_t((size_of(*in.argument_byval[i - 1]) + 1) / 2 * 2);
@@ -1238,8 +1244,12 @@ void FunctionEmitter::emit_return(const Instruction& in) {
     unsigned words = words_of(*in.type);
     unsigned width = width_of(*in.type);
     load_all(val(in.operands[0]), words);
-    if (width <= 8 && f_.return_extension.find("zeroext") != std::string::npos) line(Op::mov, reg(Reg::ah), imm(0));
-    if (width <= 8 && f_.return_extension.find("signext") != std::string::npos) {
+    // Translated callers take AH of an i1 or i8 result as undefined.
+    const bool extend = callers_.only_translated.count(f_.name) == 0;
+    if (extend && width <= 8 && f_.return_extension.find("zeroext") != std::string::npos) {
+      line(Op::mov, reg(Reg::ah), imm(0));
+    }
+    if (extend && width <= 8 && f_.return_extension.find("signext") != std::string::npos) {
       if (width == 1) line(Op::neg, reg(Reg::al));
       line(Op::cbw);
     }
@@ -1293,13 +1303,14 @@ void emit_global(const Global& g, std::ostringstream& out) {
 std::string translate(const Module& module, const std::set<std::string>* hand_written) {
   std::ostringstream out;
   std::set<std::string> helpers;
-  const std::map<std::string, int32_t> removal = argument_removal(module, hand_written);
+  const CallersOfModule callers = callers_of_module(module, hand_written);
+  const std::map<std::string, int32_t> removal = argument_removal(module, callers);
   out << "; Translated from LLVM IR by ir86: do not edit.\n";
   out << "cpu 8086\n";
   out << "section .text\n";
   std::vector<Code> routines(module.functions.size());
   for (size_t i = 0; i < module.functions.size(); ++i) {
-    FunctionEmitter(module.functions[i], routines[i], helpers, removal).emit();
+    FunctionEmitter(module.functions[i], routines[i], helpers, removal, callers).emit();
   }
   for (const Code& routine : routines) out << "section .text\n\n" << print(routine);
   for (const Global& g : module.globals) emit_global(g, out);
