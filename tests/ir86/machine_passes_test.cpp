@@ -9,6 +9,7 @@
 #include "machine_code.h"
 #include "peephole.h"
 #include "regalloc.h"
+#include "tails.h"
 
 namespace {
 
@@ -222,6 +223,41 @@ TEST(drop_idle_stack_restores, drops_the_epilogues_restore_where_sp_is_at_bp_on_
                 {"SP set another way", "push bp; mov bp, sp; mov sp, ax; mov sp, bp; pop bp; ret",
                  "push bp; mov bp, sp; mov sp, ax; mov sp, bp; pop bp; ret"},
             });
+}
+
+// The routines of a module, written one after another, separated by "|".
+std::string shared_tails(const std::string& module) {
+  std::vector<Code> routines;
+  for (size_t start = 0;;) {
+    const size_t bar = module.find('|', start);
+    routines.push_back(code(module.substr(start, bar == std::string::npos ? std::string::npos : bar - start)));
+    if (bar == std::string::npos) break;
+    start = bar + 1;
+  }
+  ir86::share_return_tails(routines);
+  std::string out;
+  for (const Code& r : routines) out += (out.empty() ? "" : " | ") + text(r);
+  return out;
+}
+
+TEST(share_return_tails, jumps_to_an_earlier_routines_return_where_it_ends_the_same_way) {
+  const Case cases[] = {
+      {"the common end", "f:; call g; mov sp, bp; pop bp; pop si; ret | h:; mov ax, 1; mov sp, bp; pop bp; pop si; ret",
+       "f:; call g; ..@tail1:; mov sp, bp; pop bp; pop si; ret | h:; mov ax, 1; jmp ..@tail1"},
+      {"4 bytes stay", "f:; mov ax, 2; mov sp, bp; pop bp; ret | h:; mov ax, 1; mov sp, bp; pop bp; ret",
+       "f:; mov ax, 2; mov sp, bp; pop bp; ret | h:; mov ax, 1; mov sp, bp; pop bp; ret"},
+      {"another RET", "f:; mov sp, bp; pop bp; pop si; ret 2 | h:; mov sp, bp; pop bp; pop si; ret",
+       "f:; mov sp, bp; pop bp; pop si; ret 2 | h:; mov sp, bp; pop bp; pop si; ret"},
+      {"not over a label",
+       "f:; mov bx, 1; .a:; pop bp; pop di; pop si; ret 4 | h:; mov bx, 1; .a:; pop bp; pop di; pop si; ret 4",
+       "f:; mov bx, 1; .a:; ..@tail1:; pop bp; pop di; pop si; ret 4 | h:; mov bx, 1; .a:; jmp ..@tail1"},
+      {"not over a jump", "f:; je .a; pop bp; ret | h:; je .a; pop bp; ret",
+       "f:; je .a; pop bp; ret | h:; je .a; pop bp; ret"},
+      {"one label for all that share it",
+       "f:; mov sp, bp; pop bp; pop si; ret | g:; mov sp, bp; pop bp; pop si; ret | h:; mov sp, bp; pop bp; pop si; ret",
+       "f:; ..@tail1:; mov sp, bp; pop bp; pop si; ret | g:; jmp ..@tail1 | h:; jmp ..@tail1"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(shared_tails(c.in), c.out) << c.name;
 }
 
 TEST(simplify_jumps, takes_away_jumps_that_lead_nowhere_new) {

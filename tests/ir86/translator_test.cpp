@@ -117,11 +117,22 @@ TEST(ir86, holds_an_argument_read_often_in_a_register) {
 }
 
 // The function `name`'s code in a translation: from its label to the blank
-// line after it.
+// line after it, with a jump to a return it shares with another routine
+// followed to that routine's RET.
 std::string function_code(const std::string& assembly, const std::string& name) {
   const size_t start = assembly.find("\n" + name + ":\n");
   if (start == std::string::npos) return "";
-  return assembly.substr(start + 1, assembly.find("\n\n", start + 1) - start);
+  std::string code = assembly.substr(start + 1, assembly.find("\n\n", start + 1) - start);
+  const size_t jump = code.find("    jmp ..@tail");
+  if (jump != std::string::npos) {
+    const std::string label = code.substr(jump + 8, code.find('\n', jump) - jump - 8);
+    const size_t shared = assembly.find("\n" + label + ":\n");
+    if (shared != std::string::npos) {
+      const size_t end = assembly.find("    ret", shared);
+      code = code.substr(0, jump) + assembly.substr(shared + label.size() + 3, assembly.find('\n', end) + 1 - (shared + label.size() + 3));
+    }
+  }
+  return code;
 }
 
 bool releases(const std::string& code) {

@@ -2,8 +2,9 @@
 // IR instruction, every value in a stack slot off BP (frame_plan.h), operands
 // through AX, DX, CX and BX. Each function's code then goes through the
 // peepholes (peephole.h), register allocation (regalloc.h), the shorter
-// forms and the jumps (peephole.h) and the frame's new layout (frame.h), and
-// is printed once, as NASM source, at the end.
+// forms and the jumps (peephole.h) and the frame's new layout (frame.h); the
+// routines then share their returns (tails.h), and are printed once, as NASM
+// source, at the end.
 //
 // The conventions it shares with the hand-written platform code (the
 // model, the names, arguments, results, kept registers) are written once, in
@@ -28,6 +29,7 @@
 #include "machine.h"
 #include "peephole.h"
 #include "regalloc.h"
+#include "tails.h"
 
 namespace ir86 {
 
@@ -1312,6 +1314,7 @@ std::string translate(const Module& module, const std::set<std::string>* hand_wr
   for (size_t i = 0; i < module.functions.size(); ++i) {
     FunctionEmitter(module.functions[i], routines[i], helpers, removal, callers).emit();
   }
+  share_return_tails(routines);
   for (const Code& routine : routines) out << "section .text\n\n" << print(routine);
   for (const Global& g : module.globals) emit_global(g, out);
   out << "\nsection .text\n";
