@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "frame.h"
 #include "machine_code.h"
 #include "peephole.h"
 #include "regalloc.h"
@@ -258,6 +259,36 @@ TEST(share_return_tails, jumps_to_an_earlier_routines_return_where_it_ends_the_s
        "f:; ..@tail1:; mov sp, bp; pop bp; pop si; ret | g:; jmp ..@tail1 | h:; jmp ..@tail1"},
   };
   for (const Case& c : cases) EXPECT_EQ(shared_tails(c.in), c.out) << c.name;
+}
+
+TEST(drop_unused_frame, drops_the_frame_of_a_routine_that_names_nothing_off_bp) {
+  run_table(ir86::drop_unused_frame,
+            {
+                {"nothing off BP", "f:; push bp; mov bp, sp; call g; pop bp; ret", "f:; call g; ret"},
+                {"SI saved around it", "f:; push si; push bp; mov bp, sp; mov si, ax; call g; pop bp; pop si; ret 2",
+                 "f:; push si; mov si, ax; call g; pop si; ret 2"},
+                {"an argument read", "f:; push bp; mov bp, sp; mov ax, word [bp+4]; pop bp; ret",
+                 "f:; push bp; mov bp, sp; mov ax, word [bp+4]; pop bp; ret"},
+                {"SP restored from BP", "f:; push bp; mov bp, sp; push ax; call g; mov sp, bp; pop bp; ret",
+                 "f:; push bp; mov bp, sp; push ax; call g; mov sp, bp; pop bp; ret"},
+                {"a POP BP not right before the RET", "f:; push bp; mov bp, sp; pop bp; mov ax, 1; ret",
+                 "f:; push bp; mov bp, sp; pop bp; mov ax, 1; ret"},
+            });
+}
+
+TEST(lay_out_frame, makes_a_frame_of_one_or_two_words_by_pushes) {
+  const std::vector<ir86::FrameObject> one_word = {{-2, 2, false}};
+  const std::vector<ir86::FrameObject> two_words = {{-2, 2, false}, {-4, 2, false}};
+  const std::vector<ir86::FrameObject> three_words = {{-2, 2, false}, {-4, 2, false}, {-6, 2, false}};
+  EXPECT_EQ(text(ir86::lay_out_frame(code("push bp; mov bp, sp; sub sp, 2; mov word [bp-2], ax"), one_word)),
+            "push bp; mov bp, sp; push ax; mov word [bp-2], ax");
+  EXPECT_EQ(text(ir86::lay_out_frame(
+                code("push bp; mov bp, sp; sub sp, 4; mov word [bp-2], ax; mov word [bp-4], ax"), two_words)),
+            "push bp; mov bp, sp; push ax; push ax; mov word [bp-2], ax; mov word [bp-4], ax");
+  EXPECT_EQ(text(ir86::lay_out_frame(code("push bp; mov bp, sp; sub sp, 6; mov word [bp-2], ax; mov word [bp-4], ax; "
+                                          "mov word [bp-6], ax"),
+                                     three_words)),
+            "push bp; mov bp, sp; sub sp, 6; mov word [bp-2], ax; mov word [bp-4], ax; mov word [bp-6], ax");
 }
 
 TEST(simplify_jumps, takes_away_jumps_that_lead_nowhere_new) {

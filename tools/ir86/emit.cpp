@@ -404,8 +404,8 @@ Code FunctionEmitter::translate_body(size_t& size) {
     Code allocated = tidy(allocate_registers(naive, slots, plan_.block_words, spilled, way));
     std::vector<FrameObject> objects = plan_.objects;
     for (int32_t offset : spilled) objects.push_back({offset, 2, false});
-    Code finished =
-        drop_idle_stack_restores(lay_out_frame(simplify_jumps(shorten(merge_stack_releases(allocated))), objects));
+    Code finished = drop_unused_frame(
+        drop_idle_stack_restores(lay_out_frame(simplify_jumps(shorten(merge_stack_releases(allocated))), objects)));
     size_t bytes = 0;
     for (const Inst& in : finished) bytes += encoded_size(in);
     if (best.empty() || bytes < size) {
