@@ -1,5 +1,6 @@
 #include "machine_code.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -88,10 +89,17 @@ Inst instruction(std::string line) {
   line = trim(line);
   if (line.back() == ':') return label_at(line.substr(0, line.size() - 1));
   uint32_t passes = 0;
+  uint16_t removes = 0;
   size_t angle = line.find('<');
   if (angle != std::string::npos) {
     std::istringstream names(line.substr(angle + 1, line.find('>') - angle - 1));
-    for (std::string name; names >> name;) passes |= bit(REGISTERS.at(name));
+    for (std::string name; names >> name;) {
+      if (isdigit(static_cast<unsigned char>(name[0]))) {
+        removes = uint16_t(std::stoi(name));
+      } else {
+        passes |= bit(REGISTERS.at(name));
+      }
+    }
     line = trim(line.substr(0, angle));
   }
   if (line == "rep movsb") return make(Op::rep_movsb);
@@ -111,6 +119,7 @@ Inst instruction(std::string line) {
   if (op == OPS.end()) throw std::invalid_argument("no such mnemonic: " + mnemonic);
   Inst in = make(op->second, args.size() > 0 ? args[0] : Arg{}, args.size() > 1 ? args[1] : Arg{});
   in.passes = passes;
+  in.removes = removes;
   return in;
 }
 

@@ -1,6 +1,8 @@
 // Machine code for the back end's own tests, written as NASM lines: one
 // instruction or label a line (or separated by ';'), as print() writes them.
-// A CALL or RET may end in `<ax dx ...>`: the registers it passes values in.
+// A CALL or RET may end in `<ax dx ...>`: the registers it passes values in;
+// a number among them, on a CALL, is the bytes of arguments the routine
+// takes off the stack itself.
 #pragma once
 
 #include <string>

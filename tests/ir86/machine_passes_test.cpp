@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include "frame.h"
 #include "machine_code.h"
 #include "peephole.h"
 #include "regalloc.h"
+#include "tails.h"
 
 namespace {
 
@@ -249,6 +251,10 @@ TEST(drop_idle_stack_restores, drops_the_epilogues_restore_where_sp_is_at_bp_on_
                  "push bp; mov bp, sp; sub sp, 2; mov sp, bp; pop bp; ret"},
                 {"an argument left on the stack", "push bp; mov bp, sp; push ax; call f; mov sp, bp; pop bp; ret",
                  "push bp; mov bp, sp; push ax; call f; mov sp, bp; pop bp; ret"},
+                {"arguments the routine removes", "push bp; mov bp, sp; push ax; push bx; call f <4>; mov sp, bp; pop bp; ret 2",
+                 "push bp; mov bp, sp; push ax; push bx; call f <4>; pop bp; ret 2"},
+                {"the routine removes fewer than pushed", "push bp; mov bp, sp; push ax; push bx; call f <2>; mov sp, bp; pop bp; ret",
+                 "push bp; mov bp, sp; push ax; push bx; call f <2>; mov sp, bp; pop bp; ret"},
                 {"paths that meet with SP apart",
                  "push bp; mov bp, sp; je .a; push ax; .a:; mov sp, bp; pop bp; ret",
                  "push bp; mov bp, sp; je .a; push ax; .a:; mov sp, bp; pop bp; ret"},
@@ -258,6 +264,71 @@ TEST(drop_idle_stack_restores, drops_the_epilogues_restore_where_sp_is_at_bp_on_
                 {"SP set another way", "push bp; mov bp, sp; mov sp, ax; mov sp, bp; pop bp; ret",
                  "push bp; mov bp, sp; mov sp, ax; mov sp, bp; pop bp; ret"},
             });
+}
+
+// The routines of a module, written one after another, separated by "|".
+std::string shared_tails(const std::string& module) {
+  std::vector<Code> routines;
+  for (size_t start = 0;;) {
+    const size_t bar = module.find('|', start);
+    routines.push_back(code(module.substr(start, bar == std::string::npos ? std::string::npos : bar - start)));
+    if (bar == std::string::npos) break;
+    start = bar + 1;
+  }
+  ir86::share_return_tails(routines);
+  std::string out;
+  for (const Code& r : routines) out += (out.empty() ? "" : " | ") + text(r);
+  return out;
+}
+
+TEST(share_return_tails, jumps_to_an_earlier_routines_return_where_it_ends_the_same_way) {
+  const Case cases[] = {
+      {"the common end", "f:; call g; mov sp, bp; pop bp; pop si; ret | h:; mov ax, 1; mov sp, bp; pop bp; pop si; ret",
+       "f:; call g; ..@tail1:; mov sp, bp; pop bp; pop si; ret | h:; mov ax, 1; jmp ..@tail1"},
+      {"4 bytes stay", "f:; mov ax, 2; mov sp, bp; pop bp; ret | h:; mov ax, 1; mov sp, bp; pop bp; ret",
+       "f:; mov ax, 2; mov sp, bp; pop bp; ret | h:; mov ax, 1; mov sp, bp; pop bp; ret"},
+      {"another RET", "f:; mov sp, bp; pop bp; pop si; ret 2 | h:; mov sp, bp; pop bp; pop si; ret",
+       "f:; mov sp, bp; pop bp; pop si; ret 2 | h:; mov sp, bp; pop bp; pop si; ret"},
+      {"not over a label",
+       "f:; mov bx, 1; .a:; pop bp; pop di; pop si; ret 4 | h:; mov bx, 1; .a:; pop bp; pop di; pop si; ret 4",
+       "f:; mov bx, 1; .a:; ..@tail1:; pop bp; pop di; pop si; ret 4 | h:; mov bx, 1; .a:; jmp ..@tail1"},
+      {"not over a jump", "f:; je .a; pop bp; ret | h:; je .a; pop bp; ret",
+       "f:; je .a; pop bp; ret | h:; je .a; pop bp; ret"},
+      {"one label for all that share it",
+       "f:; mov sp, bp; pop bp; pop si; ret | g:; mov sp, bp; pop bp; pop si; ret | h:; mov sp, bp; pop bp; pop si; ret",
+       "f:; ..@tail1:; mov sp, bp; pop bp; pop si; ret | g:; jmp ..@tail1 | h:; jmp ..@tail1"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(shared_tails(c.in), c.out) << c.name;
+}
+
+TEST(drop_unused_frame, drops_the_frame_of_a_routine_that_names_nothing_off_bp) {
+  run_table(ir86::drop_unused_frame,
+            {
+                {"nothing off BP", "f:; push bp; mov bp, sp; call g; pop bp; ret", "f:; call g; ret"},
+                {"SI saved around it", "f:; push si; push bp; mov bp, sp; mov si, ax; call g; pop bp; pop si; ret 2",
+                 "f:; push si; mov si, ax; call g; pop si; ret 2"},
+                {"an argument read", "f:; push bp; mov bp, sp; mov ax, word [bp+4]; pop bp; ret",
+                 "f:; push bp; mov bp, sp; mov ax, word [bp+4]; pop bp; ret"},
+                {"SP restored from BP", "f:; push bp; mov bp, sp; push ax; call g; mov sp, bp; pop bp; ret",
+                 "f:; push bp; mov bp, sp; push ax; call g; mov sp, bp; pop bp; ret"},
+                {"a POP BP not right before the RET", "f:; push bp; mov bp, sp; pop bp; mov ax, 1; ret",
+                 "f:; push bp; mov bp, sp; pop bp; mov ax, 1; ret"},
+            });
+}
+
+TEST(lay_out_frame, makes_a_frame_of_one_or_two_words_by_pushes) {
+  const std::vector<ir86::FrameObject> one_word = {{-2, 2, false}};
+  const std::vector<ir86::FrameObject> two_words = {{-2, 2, false}, {-4, 2, false}};
+  const std::vector<ir86::FrameObject> three_words = {{-2, 2, false}, {-4, 2, false}, {-6, 2, false}};
+  EXPECT_EQ(text(ir86::lay_out_frame(code("push bp; mov bp, sp; sub sp, 2; mov word [bp-2], ax"), one_word)),
+            "push bp; mov bp, sp; push ax; mov word [bp-2], ax");
+  EXPECT_EQ(text(ir86::lay_out_frame(
+                code("push bp; mov bp, sp; sub sp, 4; mov word [bp-2], ax; mov word [bp-4], ax"), two_words)),
+            "push bp; mov bp, sp; push ax; push ax; mov word [bp-2], ax; mov word [bp-4], ax");
+  EXPECT_EQ(text(ir86::lay_out_frame(code("push bp; mov bp, sp; sub sp, 6; mov word [bp-2], ax; mov word [bp-4], ax; "
+                                          "mov word [bp-6], ax"),
+                                     three_words)),
+            "push bp; mov bp, sp; sub sp, 6; mov word [bp-2], ax; mov word [bp-4], ax; mov word [bp-6], ax");
 }
 
 TEST(simplify_jumps, takes_away_jumps_that_lead_nowhere_new) {

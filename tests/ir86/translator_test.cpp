@@ -19,11 +19,12 @@ struct Translation {
   std::string messages;
 };
 
-Translation translate(const std::string& name, const std::string& ir) {
+Translation translate(const std::string& name, const std::string& ir, const std::string& options = "") {
   std::filesystem::create_directories(IR86_WORK_DIR);
   const std::string base = std::string(IR86_WORK_DIR) + "/" + name;
   std::ofstream(base + ".ll") << ir;
-  const std::string command = std::string(IR86_PROGRAM) + " " + base + ".ll -o " + base + ".asm 2>" + base + ".err";
+  const std::string command =
+      std::string(IR86_PROGRAM) + " " + base + ".ll -o " + base + ".asm " + options + " 2>" + base + ".err";
   Translation t;
   int raw = std::system(command.c_str());
   t.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -184,5 +185,139 @@ TEST(ir86, makes_an_address_an_alloca_only_ever_holds_where_it_is_loaded) {
                   code.find("[di") == std::string::npos,
               c.held)
         << c.name << code;
+  }
+}
+
+// The function `name`'s code in a translation: from its label to the blank
+// line after it, with a jump to a return it shares with another routine
+// followed to that routine's RET.
+std::string function_code(const std::string& assembly, const std::string& name) {
+  const size_t start = assembly.find("\n" + name + ":\n");
+  if (start == std::string::npos) return "";
+  std::string code = assembly.substr(start + 1, assembly.find("\n\n", start + 1) - start);
+  const size_t jump = code.find("    jmp ..@tail");
+  if (jump != std::string::npos) {
+    const std::string label = code.substr(jump + 8, code.find('\n', jump) - jump - 8);
+    const size_t shared = assembly.find("\n" + label + ":\n");
+    if (shared != std::string::npos) {
+      const size_t end = assembly.find("    ret", shared);
+      code = code.substr(0, jump) + assembly.substr(shared + label.size() + 3, assembly.find('\n', end) + 1 - (shared + label.size() + 3));
+    }
+  }
+  return code;
+}
+
+bool releases(const std::string& code) {
+  return code.find("add sp, ") != std::string::npos || code.find("pop cx") != std::string::npos ||
+         code.find("mov sp, bp") != std::string::npos;
+}
+
+// A function of the module called directly from several places takes its
+// arguments off the stack itself (RET N) and its callers release nothing;
+// those the hand-written code names, whose address is taken, that are
+// variadic or that are called too seldom for it to pay keep the caller's
+// rule, and so does every function when the translator is not told what the
+// hand-written files name.
+TEST(ir86, lets_a_function_called_only_by_the_module_remove_its_own_arguments) {
+  const std::string ir =
+      "target datalayout = \"e-m:e-p:16:16-i32:16-i64:16-f32:16-f64:16-a:8-n8:16-S16\"\n"
+      "@table = global ptr @taken\n"
+      "define void @own(i16 %a, i16 %b) {\n  ret void\n}\n"
+      "define void @taken(i16 %a, i16 %b) {\n  ret void\n}\n"
+      "define void @named(i16 %a, i16 %b) {\n  ret void\n}\n"
+      "define void @once(i16 %a, i16 %b) {\n  ret void\n}\n"
+      "define void @varargs(i16 %a, i16 %b, ...) {\n  ret void\n}\n"
+      "define void @call_own(i16 %x) {\n"
+      "  call void @own(i16 %x, i16 1)\n  call void @own(i16 %x, i16 2)\n  call void @own(i16 %x, i16 3)\n"
+      "  ret void\n}\n"
+      "define void @call_taken(i16 %x) {\n"
+      "  call void @taken(i16 %x, i16 1)\n  call void @taken(i16 %x, i16 2)\n  call void @taken(i16 %x, i16 3)\n"
+      "  ret void\n}\n"
+      "define void @call_named(i16 %x) {\n"
+      "  call void @named(i16 %x, i16 1)\n  call void @named(i16 %x, i16 2)\n  call void @named(i16 %x, i16 3)\n"
+      "  ret void\n}\n"
+      "define void @call_varargs(i16 %x) {\n"
+      "  call void (i16, i16, ...) @varargs(i16 %x, i16 1)\n  call void (i16, i16, ...) @varargs(i16 %x, i16 2)\n"
+      "  call void (i16, i16, ...) @varargs(i16 %x, i16 3)\n"
+      "  ret void\n}\n"
+      "define void @call_once(i16 %x) {\n"
+      "  call void @once(i16 %x, i16 1)\n"
+      "  ret void\n}\n";
+  const std::string hand_written = std::string(IR86_WORK_DIR) + "/removal_hand_written.asm";
+  std::ofstream(hand_written) << "    call main\n    push ax\n    call named   ; named(1, 2)\n";
+  for (bool told : {true, false}) {
+    const std::string name = told ? "removal" : "removal_untold";
+    Translation t = translate(name, ir, told ? "--assembly " + hand_written : "");
+    ASSERT_EQ(t.status, 0) << t.messages;
+    std::ifstream in(std::string(IR86_WORK_DIR) + "/" + name + ".asm");
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::string code = text.str();
+    EXPECT_NE(function_code(code, "own").find(told ? "ret 4\n" : "ret\n"), std::string::npos) << code;
+    for (const char* keeps : {"taken", "named", "once", "varargs"}) {
+      EXPECT_NE(function_code(code, keeps).find("ret\n"), std::string::npos) << keeps << "\n" << code;
+      // The caller takes the arguments back: by ADD, POPs or the epilogue's MOV.
+      const std::string caller = function_code(code, std::string("call_") + keeps);
+      EXPECT_TRUE(releases(caller)) << caller;
+    }
+    EXPECT_EQ(releases(function_code(code, "call_own")), !told) << code;
+  }
+}
+
+// The address of a local passed to call after call is made once, into a
+// register the calls keep, and pushed from there.
+TEST(ir86, holds_the_address_of_a_local_passed_to_several_calls_in_a_register) {
+  const std::string ir =
+      "target datalayout = \"e-m:e-p:16:16-i32:16-i64:16-f32:16-f64:16-a:8-n8:16-S16\"\n"
+      "declare void @g(ptr)\n"
+      "define void @f() {\n"
+      "  %local = alloca [4 x i16], align 2\n"
+      "  call void @g(ptr %local)\n  call void @g(ptr %local)\n  call void @g(ptr %local)\n"
+      "  call void @g(ptr %local)\n"
+      "  ret void\n"
+      "}\n";
+  Translation t = translate("address_held", ir);
+  ASSERT_EQ(t.status, 0) << t.messages;
+  std::ifstream in(std::string(IR86_WORK_DIR) + "/address_held.asm");
+  std::ostringstream text;
+  text << in.rdbuf();
+  const std::string code = text.str();
+  size_t leas = 0;
+  for (size_t at = code.find("lea "); at != std::string::npos; at = code.find("lea ", at + 1)) ++leas;
+  EXPECT_EQ(leas, 1u) << code;
+  size_t pushes = 0;
+  for (size_t at = code.find("push si"); at != std::string::npos; at = code.find("push si", at + 1)) ++pushes;
+  EXPECT_GE(pushes, 4u) << code;  // saved, then the address for three calls at least
+}
+
+// The high byte of an i8 argument or result is extended for the hand-written
+// code only: a translated function takes it as undefined, so that a call
+// from the module to the module pushes the byte's word as it is, and a
+// function that only the module calls returns without extending.
+TEST(ir86, extends_bytes_for_the_hand_written_code_only) {
+  const std::string ir =
+      "target datalayout = \"e-m:e-p:16:16-i32:16-i64:16-f32:16-f64:16-a:8-n8:16-S16\"\n"
+      "declare void @outside(i8 zeroext)\n"
+      "define zeroext i8 @low(i16 %x) {\n  %t = trunc i16 %x to i8\n  ret i8 %t\n}\n"
+      "define void @inner(i8 zeroext %b) {\n  ret void\n}\n"
+      "define void @pass(i16 %x) {\n  %t = trunc i16 %x to i8\n  call void @inner(i8 zeroext %t)\n"
+      "  call void @outside(i8 zeroext %t)\n  ret void\n}\n";
+  const std::string hand_written = std::string(IR86_WORK_DIR) + "/extension_hand_written.asm";
+  std::ofstream(hand_written) << "    call pass\n";
+  for (bool told : {true, false}) {
+    const std::string name = told ? "extension" : "extension_untold";
+    Translation t = translate(name, ir, told ? "--assembly " + hand_written : "");
+    ASSERT_EQ(t.status, 0) << t.messages;
+    std::ifstream in(std::string(IR86_WORK_DIR) + "/" + name + ".asm");
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::string code = text.str();
+    auto count = [](const std::string& s, const std::string& what) {
+      size_t n = 0;
+      for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+      return n;
+    };
+    EXPECT_EQ(count(function_code(code, "low"), "mov ah, 0"), told ? 0u : 1u) << code;
+    EXPECT_EQ(count(function_code(code, "pass"), "mov ah, 0"), 1u) << code;  // for `outside` alone
   }
 }

@@ -2,8 +2,9 @@
 // IR instruction, every value in a stack slot off BP (frame_plan.h), operands
 // through AX, DX, CX and BX. Each function's code then goes through the
 // peepholes (peephole.h), register allocation (regalloc.h), the shorter
-// forms and the jumps (peephole.h) and the frame's new layout (frame.h), and
-// is printed once, as NASM source, at the end.
+// forms and the jumps (peephole.h) and the frame's new layout (frame.h); the
+// routines then share their returns (tails.h), and are printed once, as NASM
+// source, at the end.
 //
 // The conventions it shares with the hand-written platform code (the
 // model, the names, arguments, results, kept registers) are written once, in
@@ -22,12 +23,14 @@
 #include <set>
 #include <sstream>
 
+#include "calls.h"
 #include "frame.h"
 #include "frame_plan.h"
 #include "ir.h"
 #include "machine.h"
 #include "peephole.h"
 #include "regalloc.h"
+#include "tails.h"
 
 namespace ir86 {
 
@@ -49,16 +52,19 @@ Arg byte_of(Arg o) {
 
 class FunctionEmitter {
  public:
-  FunctionEmitter(const Function& f, std::ostringstream& module, std::set<std::string>& helpers)
-      : f_(f), module_(module), helpers_(helpers) {}
+  FunctionEmitter(const Function& f, Code& routine, std::set<std::string>& helpers,
+                  const std::map<std::string, int32_t>& removal, const CallersOfModule& callers)
+      : f_(f), routine_(routine), helpers_(helpers), removal_(removal), callers_(callers) {}
 
   void emit();
 
  private:
   const Function& f_;
-  std::ostringstream& module_;
+  Code& routine_;  // the finished code
   Code code_;
   std::set<std::string>& helpers_;
+  const std::map<std::string, int32_t>& removal_;  // the routines that remove their own arguments
+  const CallersOfModule& callers_;
   FramePlan plan_;
   int label_count_ = 0;
   const Instruction* current_ = nullptr;
@@ -204,6 +210,9 @@ class FunctionEmitter {
 
   void emit_function();
   bool copy_arguments(const std::set<size_t>& which);
+  void hold_addresses(const std::set<int32_t>& which);
+  std::map<int32_t, int> passed_addresses();
+  std::map<int32_t, int32_t> held_addresses_;  // an address off BP passed to calls, the slot that holds it
   Code translate_body(size_t& size, bool search);
   std::vector<std::pair<int32_t, int32_t>> copied_arguments_;  // argument word off BP, its slot
   void emit_instruction(const Instruction& in, const std::string& next_label);
@@ -285,13 +294,65 @@ void FunctionEmitter::emit_function() {
       copied = trial;
     }
   }
-  // The registers of the arguments' choice searched further.
+  // The address of a local passed to several calls, `lea ax, [bp-N]; push
+  // ax` each time (4 bytes), may be made once into a slot of its own, which
+  // the allocator may give SI or DI, kept across calls: `push si` is 1 byte.
+  // Each such address is tried in turn and kept where the routine is shorter.
+  plan_ = original;
+  std::map<int32_t, int> passed = passed_addresses();
+  std::set<int32_t> held;
+  for (const auto& [offset, times] : passed) {
+    if (times < 2) continue;
+    std::set<int32_t> trial = held;
+    trial.insert(offset);
+    plan_ = original;
+    copy_arguments(copied);
+    hold_addresses(trial);
+    size_t size = 0;
+    Code code = translate_body(size, false);
+    if (size < best_size) {
+      best = std::move(code);
+      best_size = size;
+      held = trial;
+    }
+  }
+  // The registers of the arguments' and addresses' choice searched further.
   plan_ = original;
   copy_arguments(copied);
+  hold_addresses(held);
   size_t size = 0;
   Code searched = translate_body(size, true);
   if (size < best_size) best = std::move(searched);
-  module_ << "\n" << print(best);
+  routine_ = std::move(best);
+}
+
+// How often each address off BP is an argument of a call.
+std::map<int32_t, int> FunctionEmitter::passed_addresses() {
+  std::map<int32_t, int> passed;
+  for (const Block& b : f_.blocks) {
+    for (const Instruction& in : b.instructions) {
+      if (in.opcode != Opcode::call) continue;
+      if (in.operands[0].kind == Operand::Kind::global_address && in.operands[0].name.rfind("llvm.", 0) == 0) continue;
+      for (size_t i = 1; i < in.operands.size(); ++i) {
+        if (in.argument_byval[i - 1] || in.operands[i].kind != Operand::Kind::local) continue;
+        auto home = plan_.homes.find(in.operands[i].name);
+        if (home != plan_.homes.end() && home->second.kind == Val::Kind::frame_address) ++passed[home->second.offset];
+      }
+    }
+  }
+  return passed;
+}
+
+// Gives each address off BP of `which` a slot of the frame, set at the start.
+void FunctionEmitter::hold_addresses(const std::set<int32_t>& which) {
+  held_addresses_.clear();
+  for (int32_t offset : which) {
+    plan_.frame += 2;
+    const int32_t slot = -plan_.frame;
+    plan_.objects.push_back({slot, 2, false});
+    plan_.private_words.insert(slot);
+    held_addresses_[offset] = slot;
+  }
 }
 
 // Gives each word of the parameters `which` (by index) that some
@@ -299,6 +360,7 @@ void FunctionEmitter::emit_function() {
 // parameter; false when a parameter of them has no such word.
 bool FunctionEmitter::copy_arguments(const std::set<size_t>& which) {
   copied_arguments_.clear();
+  held_addresses_.clear();
   for (size_t index : which) {
     const Parameter& p = f_.parameters[index];
     if (p.byval || plan_.uses[p.name] == 0) return false;
@@ -357,17 +419,28 @@ Code FunctionEmitter::translate_body(size_t& size, bool search) {
     line(Op::mov, reg(Reg::ax), memory(from));
     line(Op::mov, memory(to), reg(Reg::ax));
   }
+  for (const auto& [offset, slot] : held_addresses_) {
+    line(Op::lea, reg(Reg::ax), memory(offset));
+    line(Op::mov, memory(slot), reg(Reg::ax));
+  }
 
   plan_deferred_conditions();
+  // A zeroext byte comes with its high byte zero only from code that keeps
+  // the conventions' extension: hand-written callers and callees. Between
+  // translated routines alone nobody extends, and AH is undefined.
   zero_extended_.clear();
+  const bool extended_arguments = callers_.only_translated.count(f_.name) == 0;
   for (const Parameter& p : f_.parameters) {
-    if (p.extension == "zeroext" && !p.byval && width_of(*p.type) <= 8) zero_extended_.insert(p.name);
+    if (extended_arguments && p.extension == "zeroext" && !p.byval && width_of(*p.type) <= 8) {
+      zero_extended_.insert(p.name);
+    }
   }
   for (const Block& b : f_.blocks) {
     for (const Instruction& in : b.instructions) {
-      if (in.opcode == Opcode::call && in.result_extension == "zeroext" && width_of(*in.type) <= 8) {
-        zero_extended_.insert(in.result);
-      }
+      if (in.opcode != Opcode::call || in.result_extension != "zeroext" || width_of(*in.type) > 8) continue;
+      const Operand& callee = in.operands[0];
+      if (callee.kind == Operand::Kind::global_address && callers_.only_translated.count(callee.name) != 0) continue;
+      zero_extended_.insert(in.result);
     }
   }
   for (size_t bi = 0; bi < f_.blocks.size(); ++bi) {
@@ -398,10 +471,9 @@ Code FunctionEmitter::translate_body(size_t& size, bool search) {
         tidy(allocate_registers(naive, slots, plan_.block_words, spilled, way, &in_memory)), unreached));
     std::vector<FrameObject> objects = plan_.objects;
     for (int32_t offset : spilled) objects.push_back({offset, 2, false});
-    Code finished =
-        drop_idle_stack_restores(lay_out_frame(
-            simplify_jumps(drop_dead_moves(mirror_loads(shorten(merge_stack_releases(allocated)), unreached))),
-            objects));
+    Code finished = drop_unused_frame(drop_idle_stack_restores(lay_out_frame(
+        simplify_jumps(drop_dead_moves(mirror_loads(shorten(merge_stack_releases(allocated)), unreached))),
+        objects)));
     size_t bytes = 0;
     for (const Inst& in : finished) bytes += encoded_size(in);
     if (best.empty() || bytes < size) {
@@ -1195,12 +1267,17 @@ void FunctionEmitter::emit_call(const Instruction& in) {
     return;
   }
   int32_t pushed = 0;
+  // A translated function takes the high byte of an i1 or i8 argument as
+  // undefined, whatever the IR's attribute says: only the hand-written
+  // routines need it extended.
+  const bool translated_callee =
+      callee.kind == Operand::Kind::global_address && callers_.translated.count(callee.name) != 0;
   for (size_t i = in.operands.size() - 1; i >= 1; --i) {
     const Operand& arg = in.operands[i];
     Val v = val(arg);
     unsigned width = width_of(*arg.type);
     unsigned words = words_of(*arg.type);
-    const std::string& extension = in.argument_extension[i - 1];
+    const std::string extension = translated_callee ? "" : in.argument_extension[i - 1];
     if (in.argument_byval[i - 1]) {
       // The structure's bytes, in whole words, are the argument.
       int32_t bytes = int32_t((size_of(*in.argument_byval[i - 1]) + 1) / 2 * 2);
@@ -1227,6 +1304,11 @@ void FunctionEmitter::emit_call(const Instruction& in) {
       if (extension == "signext" && (bits & (width == 1 ? 1 : 0x80)) != 0) bits |= 0xFF00 | (width == 1 ? 0xFF : 0);
       v.bits = bits;
     }
+    auto held = held_addresses_.find(v.offset);
+    if (v.kind == Val::Kind::frame_address && held != held_addresses_.end()) {
+      line(Op::push, memory(held->second));
+      continue;
+    }
     for (int w = int(words) - 1; w >= 0; --w) {
       if (v.kind == Val::Kind::memory) {
         line(Op::push, source(v, unsigned(w)));
@@ -1239,6 +1321,11 @@ void FunctionEmitter::emit_call(const Instruction& in) {
   Val target = val(callee);
   if (target.kind == Val::Kind::global_address && target.offset == 0) {
     line(Op::call, label_operand(target.symbol));
+    auto removes = removal_.find(callee.name);
+    if (removes != removal_.end()) {
+      code_.back().removes = uint16_t(removes->second);
+      pushed = 0;
+    }
   } else if (target.kind == Val::Kind::memory) {
     line(Op::call, held(target));
   } else {
@@ -1433,10 +1520,13 @@ void FunctionEmitter::emit_return(const Instruction& in) {
     unsigned words = words_of(*in.type);
     unsigned width = width_of(*in.type);
     load_all(val(in.operands[0]), words);
-    if (width <= 8 && f_.return_extension.find("zeroext") != std::string::npos && !is_zero_extended(in.operands[0])) {
+    // Translated callers take AH of an i1 or i8 result as undefined.
+    const bool extend = callers_.only_translated.count(f_.name) == 0;
+    if (extend && width <= 8 && f_.return_extension.find("zeroext") != std::string::npos &&
+        !is_zero_extended(in.operands[0])) {
       line(Op::mov, reg(Reg::ah), imm(0));
     }
-    if (width <= 8 && f_.return_extension.find("signext") != std::string::npos) {
+    if (extend && width <= 8 && f_.return_extension.find("signext") != std::string::npos) {
       if (width == 1) line(Op::neg, reg(Reg::al));
       line(Op::cbw);
     }
@@ -1448,6 +1538,8 @@ void FunctionEmitter::emit_return(const Instruction& in) {
     for (unsigned i = 0; i < words_of(*in.type); ++i) result |= bit(REGISTER[i]);
   }
   code_.push_back(ret_passing(result));
+  auto removes = removal_.find(f_.name);
+  if (removes != removal_.end()) code_.back().a = imm(removes->second);
 }
 
 // The initial bytes of a global, with the addresses of other globals.
@@ -1485,16 +1577,20 @@ void emit_global(const Global& g, std::ostringstream& out) {
 
 }  // namespace
 
-std::string translate(const Module& module) {
+std::string translate(const Module& module, const std::set<std::string>* hand_written) {
   std::ostringstream out;
   std::set<std::string> helpers;
+  const CallersOfModule callers = callers_of_module(module, hand_written);
+  const std::map<std::string, int32_t> removal = argument_removal(module, callers);
   out << "; Translated from LLVM IR by ir86: do not edit.\n";
   out << "cpu 8086\n";
   out << "section .text\n";
-  for (const Function& f : module.functions) {
-    out << "section .text\n";
-    FunctionEmitter(f, out, helpers).emit();
+  std::vector<Code> routines(module.functions.size());
+  for (size_t i = 0; i < module.functions.size(); ++i) {
+    FunctionEmitter(module.functions[i], routines[i], helpers, removal, callers).emit();
   }
+  share_return_tails(routines);
+  for (const Code& routine : routines) out << "section .text\n\n" << print(routine);
   for (const Global& g : module.globals) emit_global(g, out);
   out << "\nsection .text\n";
   for (const std::string& h : helpers) out << "%define USES_" << h << "\n";

@@ -58,9 +58,47 @@ Code lay_out_frame(const Code& code, const std::vector<FrameObject>& objects) {
     if (prologue && in.op == Op::sub && in.a.is_reg(Reg::sp) && in.b.is_imm()) {
       prologue = false;
       if (frame == 0) continue;
+      if (frame <= 4) {
+        // A PUSH of any register (1 byte) makes 2 bytes of frame that
+        // nothing reads before it writes them; `sub sp, N` is 3 bytes.
+        for (int32_t pushed = 0; pushed < frame; pushed += 2) out.push_back(make(Op::push, reg(Reg::ax)));
+        continue;
+      }
       in.b = imm(frame);
     }
     out.push_back(in);
+  }
+  return out;
+}
+
+Code drop_unused_frame(const Code& code) {
+  size_t start = 0;
+  while (start < code.size() && (code[start].op == Op::label || code[start].op == Op::push) &&
+         !(code[start].op == Op::push && code[start].a.is_reg(Reg::bp))) {
+    ++start;
+  }
+  if (start + 1 >= code.size() || !code[start].a.is_reg(Reg::bp) || code[start + 1].op != Op::mov ||
+      !code[start + 1].a.is_reg(Reg::bp) || !code[start + 1].b.is_reg(Reg::sp)) {
+    return code;
+  }
+  for (size_t i = start + 2; i < code.size(); ++i) {
+    const Inst& in = code[i];
+    const bool epilogue = in.op == Op::pop && in.a.is_reg(Reg::bp);
+    if (epilogue) {
+      size_t k = i + 1;  // the saved SI and DI come back between it and the RET
+      while (k < code.size() && code[k].op == Op::pop) ++k;
+      if (k == code.size() || code[k].op != Op::ret) return code;
+      continue;
+    }
+    // BP as a register or as the base of memory (a RET counts as reading it).
+    const RegisterUse use = register_use(in);
+    if (in.op != Op::ret && ((use.read | use.written) & bit(Reg::bp)) != 0) return code;
+  }
+  Code out;
+  for (size_t i = 0; i < code.size(); ++i) {
+    if (i == start || i == start + 1) continue;
+    if (code[i].op == Op::pop && code[i].a.is_reg(Reg::bp)) continue;
+    out.push_back(code[i]);
   }
   return out;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -134,8 +135,11 @@ unsigned words_of(const Type& type);
 bool is_scalar(const Type& type);
 std::string type_text(const Type& type);
 
-// Writes NASM source for the module.
-std::string translate(const Module& module);
+// Writes NASM source for the module. `hand_written`: every name the
+// hand-written assembly assembled with it uses, when known; the module's own
+// functions that no such file names may then remove their arguments
+// themselves (calls.h).
+std::string translate(const Module& module, const std::set<std::string>* hand_written = nullptr);
 
 // The rule by which an IR name becomes a NASM name: ASCII letters and `_`,
 // and digits after the first character, stay; every other byte becomes `?`

@@ -290,8 +290,10 @@ unsigned encoded_size(const Inst& in) {
   switch (in.op) {
     case Op::label:
       return 0;
-    case Op::cbw: case Op::cwd: case Op::std: case Op::cld: case Op::ret:
+    case Op::cbw: case Op::cwd: case Op::std: case Op::cld:
       return 1;
+    case Op::ret:
+      return in.a.is_imm() ? 3 : 1;  // RET N: the routine removes N bytes of arguments
     case Op::rep_movsb: case Op::rep_stosb: case Op::jmp: case Op::jcc:
       return 2;
     case Op::push: case Op::pop:

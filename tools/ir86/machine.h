@@ -70,9 +70,13 @@ struct Inst {
   // CALL: the word registers the routine takes its operands in; RET: those
   // that hold the result (bit i: Reg(i)).
   uint32_t passes = 0;
+  // CALL: the bytes of arguments the routine takes off the stack itself as
+  // it returns (its RET N); 0 when the caller removes them.
+  uint16_t removes = 0;
 
   bool operator==(const Inst& o) const {
-    return op == o.op && (op != Op::jcc || cond == o.cond) && a == o.a && b == o.b && passes == o.passes;
+    return op == o.op && (op != Op::jcc || cond == o.cond) && a == o.a && b == o.b && passes == o.passes &&
+           removes == o.removes;
   }
 };
 

@@ -774,6 +774,8 @@ Code drop_idle_stack_restores(const Code& code) {
       d += in.op == Op::sub ? in.b.value : -in.b.value;
     } else if (in.op == Op::mov && in.a.is_reg(Reg::sp) && in.b.is_reg(Reg::bp)) {
       d = 0;
+    } else if (in.op == Op::call) {
+      d -= in.removes;  // a routine that takes its arguments off itself
     } else if (in.op != Op::call && in.op != Op::ret &&
                ((register_use(in).written & (bit(Reg::sp) | bit(Reg::bp))) != 0)) {
       return code;  // SP or BP set some other way: nothing is known

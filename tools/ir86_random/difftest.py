@@ -40,6 +40,9 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 PROGRAMS = os.path.join(ROOT, "tests", "ir86", "programs")
 START = os.path.join(ROOT, "tests", "ir86", "start.asm")
 HELPERS = os.path.join(ROOT, "tools", "ir86")
+# The hand-written files assembled with the translation: the functions they
+# do not name remove their own arguments.
+HAND_WRITTEN = ["--assembly", START, "--assembly", os.path.join(HELPERS, "ir86_helpers.asm")]
 RUNNER = os.path.join(ROOT, "tools", "qemu", "run-com.sh")
 
 CLANG_FLAGS = ["--target=msp430", "-std=c++17", "-Oz", "-ffreestanding", "-fno-exceptions", "-fno-rtti",
@@ -163,7 +166,7 @@ class DiffTest:
         base = self.path("program_%d" % i)
         checked([self.tools.clang] + program_flags(i) + [base + ".cpp", "-o", base + ".ll"], "clang")
         checked([self.tools.opt, "-S", OPT_PASSES, base + ".ll", "-o", base + ".norm.ll"], "opt")
-        r = run([self.tools.ir86, base + ".norm.ll", "-o", base + ".asm"])
+        r = run([self.tools.ir86, base + ".norm.ll", "-o", base + ".asm"] + HAND_WRITTEN)
         if r.returncode == 0:
             return i, "translated", ""
         kind = refusal_kind(r.stderr) if r.returncode == 1 else None
@@ -186,7 +189,8 @@ class DiffTest:
         checked([self.tools.llvm_link, "-S"] + modules + ["-o", os.path.join(d, "linked.ll")], "llvm-link")
         checked([self.tools.opt, "-S", OPT_PASSES, os.path.join(d, "linked.ll"), "-o", os.path.join(d, "program.ll")],
                 "opt")
-        checked([self.tools.ir86, os.path.join(d, "program.ll"), "-o", os.path.join(d, "translated.asm")], "ir86")
+        checked([self.tools.ir86, os.path.join(d, "program.ll"), "-o", os.path.join(d, "translated.asm")]
+                + HAND_WRITTEN, "ir86")
         com = os.path.join(d, "batch.com")
         r = run([self.tools.nasm, "-f", "bin", "-w+all", "-Werror", "-i", d + "/", "-i", os.path.dirname(START) + "/",
                  "-i", HELPERS + "/", "-o", com, START])

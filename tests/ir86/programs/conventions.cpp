@@ -25,7 +25,10 @@ uint16_t move_block_keeps_registers();
 extern "C" uint8_t narrow_u8(uint16_t v) { return static_cast<uint8_t>(v); }
 extern "C" int8_t narrow_s8(uint16_t v) { return static_cast<int8_t>(v); }
 extern "C" bool is_nonzero(uint16_t v) { return v != 0; }
-extern "C" uint64_t combine(uint16_t a, uint32_t b, uint64_t c) { return c * 65536 + b * 16 + a; }
+// Called from both sides: the hand-written caller removes the arguments
+// itself, so the translated function must leave them, although the module's
+// own calls alone would let it take them.
+extern "C" [[gnu::noinline]] uint64_t combine(uint16_t a, uint32_t b, uint64_t c) { return c * 65536 + b * 16 + a; }
 
 char block_from[40] = "0123456789abcdefghijklmnopqrstuvwxyzABC";
 char block_to[40];
@@ -66,6 +69,8 @@ extern "C" int test_main() {
     out_hex(ax_of_narrow_s8(w), 4);
     out_char(' ');
     out_hex(ax_of_is_nonzero(w), 4);
+    out_char(' ');
+    out_hex(combine(w, long_value, quad_value), 16);
     out_char('\n');
   }
   out_text("reread ");
