@@ -45,9 +45,9 @@ others="$program_segment..$(printf '0x%x' $((waits_start - 1))),$(printf '0x%x' 
 "$here/trace-com.sh" --com "$com" --args auto --log "$work/phase" --ranges "$others" --timeout 1200 &
 "$clock88" --com "$com" --map "$map" --trace "$work/phase" --ranges "$others" \
   --within _Z18measure_horizontal11AdapterKindbtRK8Extended \
-  --watch _Z9line_span11AdapterKindP8LineSpan --watch _Z13span_set_takeP7SpanSetRK8LineSpan \
+  --profile _Z9line_span11AdapterKindP8LineSpan --profile _Z13span_set_takeP7SpanSetRK8LineSpan \
   --watch _Z15check_line_span11AdapterKindt --watch _Z17check_status_port11AdapterKind \
-  --watch _Z9line_ratemm --watch _Z12ext_quotientdd --watch _Z12print_stderrPKcz --watch _Z11key_waitingv \
+  --profile _Z9line_ratemm --profile _Z12ext_quotientdd --profile _Z12print_stderrPKcz --watch _Z11key_waitingv \
   | tee "$work/phase.txt"
 wait
 awk '

@@ -30,10 +30,18 @@ struct Program {
   std::vector<std::pair<uint32_t, uint32_t>> logged;
 };
 
+// Where a profiled function's clocks went: by the function each instruction
+// run during its calls lies in (itself and everything it called).
+struct SelfClocks {
+  uint64_t clocks = 0;
+  uint64_t calls = 0;  // calls of that function made during the profiled ones
+};
+
 struct FunctionClocks {
   uint64_t calls = 0;
   uint64_t clocks = 0;  // with the call and the return
   uint64_t most = 0;    // the longest call
+  std::map<std::string, SelfClocks> profile;  // only for a function profiled
 };
 
 struct Count {
@@ -60,7 +68,10 @@ class TraceCounter {
  public:
   // `within`, when not empty, one of `watched`: the others' calls count only
   // while it runs.
-  TraceCounter(const Program& program, const std::vector<std::string>& watched, const std::string& within = "");
+  // `profiled`: watched functions whose calls are broken down by the
+  // functions their clocks go to (FunctionClocks::profile).
+  TraceCounter(const Program& program, const std::vector<std::string>& watched, const std::string& within = "",
+               const std::vector<std::string>& profiled = {});
   void step(uint32_t linear);  // the next executed instruction
   void finish();
   const Count& count() const { return count_; }
@@ -81,6 +92,9 @@ class TraceCounter {
   std::vector<uint16_t> watched_offsets_;
   int within_ = -1;
   int within_depth_ = 0;
+  std::vector<bool> profiled_;       // by index into watched_
+  std::vector<int> profile_depth_;   // calls of each running, when profiled
+  bool counting() const { return within_ < 0 || within_depth_ > 0; }
   Count count_;
   std::vector<Frame> stack_;
   bool have_previous_ = false;
