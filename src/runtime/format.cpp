@@ -65,7 +65,15 @@ void put_repeated(Output& o, char c, uint32_t count) {
   for (; count > 0; --count) put(o, c);
 }
 
+// Text that fits before the terminator is copied at once (REP MOVSB on an
+// 8086): through put, with its 32-bit length, each byte took an 8088 some
+// 550 clocks, and a progress line's own text is 27 of them.
 void put_text(Output& o, const char* text, uint32_t count) {
+  if (o.length + count < o.cap) {
+    __builtin_memcpy(o.out + o.length, text, count);
+    o.length += count;
+    return;
+  }
   for (uint32_t i = 0; i < count; ++i) put(o, text[i]);
 }
 
@@ -293,11 +301,15 @@ void format_text(Output& o, const Field& field, const char* text, uint32_t lengt
 
 // Reads decimal digits; a number too large for the output length is held at
 // 65535, the most a uint16_t result can report anyway.
+// In 16 bits, where the 8086 build multiplies 32-bit values by three MULs:
+// n * 10 + digit passes 65535 exactly when n passes 6553, or is 6553 with a
+// digit above 5.
 uint32_t parse_number(const char*& p) {
-  uint32_t n = 0;
+  uint16_t n = 0;
   for (; *p >= '0' && *p <= '9'; ++p) {
-    n = n * 10 + static_cast<uint32_t>(*p - '0');
-    if (n > 0xFFFF) n = 0xFFFF;
+    uint16_t digit = static_cast<uint16_t>(*p - '0');
+    bool past = n > 6553 || (n == 6553 && digit > 5);
+    n = past ? 0xFFFF : static_cast<uint16_t>(n * 10u + digit);
   }
   return n;
 }
@@ -309,7 +321,11 @@ uint16_t format_v(char* out, uint16_t cap, const char* fmt, va_list args) {
   const char* p = fmt;
   while (*p != 0) {
     if (*p != '%') {
-      put(o, *p++);
+      // The text up to the next conversion, as one run.
+      uint16_t run = 1;
+      while (p[run] != 0 && p[run] != '%') ++run;
+      put_text(o, p, run);
+      p += run;
       continue;
     }
     const char* start = p++;

@@ -3,6 +3,7 @@
 //
 //   clock88 --com FILE --map FILE --trace LOG [--ranges START..END,...]
 //           [--watch NAME]... [--within NAME] [--profile NAME]...
+//           [--by-offset FILE]
 //
 // --map is NASM's map of the image (its .text labels; those without a '.'
 // are functions). --ranges are the ranges given to QEMU's -dfilter, so that a
@@ -11,7 +12,10 @@
 // included; with --within NAME (also watched) only the calls made while NAME
 // runs. Each --profile NAME (also watched) breaks its calls down by the
 // functions their instructions lie in, with the calls made to each, per call
-// of NAME. The status reads' spacing is printed when the waits were logged.
+// of NAME. --by-offset writes the clocks and executions of each instruction
+// (while --within runs), "OFFSET CLOCKS EXECUTIONS FUNCTION+DISTANCE" a line
+// in hexadecimal offsets, to find the lines of NASM's listing that cost the
+// most. The status reads' spacing is printed when the waits were logged.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +36,7 @@ constexpr uint32_t WAIT_GAP_MOST = 400;  // clocks: gaps up to this are a wait's
 
 [[noreturn]] void usage(const std::string& why) {
   std::cerr << "clock88: " << why << "\n"
-            << "usage: clock88 --com FILE --map FILE --trace LOG [--ranges START..END,...] [--watch NAME]... [--within NAME] [--profile NAME]...\n";
+            << "usage: clock88 --com FILE --map FILE --trace LOG [--ranges START..END,...] [--watch NAME]... [--within NAME] [--profile NAME]... [--by-offset FILE]\n";
   std::exit(2);
 }
 
@@ -96,7 +100,7 @@ double ms_of(uint64_t clocks) { return static_cast<double>(clocks) * 1000.0 / CL
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string com, map, trace, ranges, within;
+  std::string com, map, trace, ranges, within, by_offset;
   std::vector<std::string> watched, profiled;
   for (int i = 1; i < argc; ++i) {
     std::string option = argv[i];
@@ -108,6 +112,7 @@ int main(int argc, char** argv) {
     else if (option == "--ranges") ranges = value;
     else if (option == "--watch") watched.push_back(value);
     else if (option == "--within") within = value, watched.push_back(value);
+    else if (option == "--by-offset") by_offset = value;
     else if (option == "--profile") profiled.push_back(value), watched.push_back(value);
     else usage("unknown option " + option);
   }
@@ -148,6 +153,21 @@ int main(int argc, char** argv) {
     std::printf("%s: %llu calls, %llu clocks (%.1f ms), %.0f clocks a call (%.2f ms), longest %llu\n", name.c_str(),
                 static_cast<unsigned long long>(f.calls), static_cast<unsigned long long>(f.clocks), ms_of(f.clocks),
                 mean, ms_of(static_cast<uint64_t>(mean)), static_cast<unsigned long long>(f.most));
+  }
+  if (!by_offset.empty()) {
+    std::ofstream out(by_offset);
+    if (!out) usage("cannot write " + by_offset);
+    for (const auto& [offset, spent] : c.by_offset) {
+      const clock88::Symbol* function = nullptr;
+      for (const clock88::Symbol& s : program.functions) {
+        if (s.offset <= offset && (function == nullptr || s.offset > function->offset)) function = &s;
+      }
+      char line[64];
+      std::snprintf(line, sizeof line, "%04X %llu %llu ", offset, static_cast<unsigned long long>(spent.first),
+                    static_cast<unsigned long long>(spent.second));
+      out << line << (function ? function->name : "?") << "+" << std::hex << (function ? offset - function->offset : 0)
+          << std::dec << "\n";
+    }
   }
   for (const std::string& name : profiled) {
     const clock88::FunctionClocks& f = c.functions.at(name);

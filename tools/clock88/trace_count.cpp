@@ -89,6 +89,11 @@ void TraceCounter::cost_previous(int32_t next_offset) {
   const uint32_t cost = clocks88(in, run).total;
   count_.clocks += cost;
   ++count_.instructions;
+  if (counting()) {
+    auto& at = count_.by_offset[static_cast<uint16_t>(previous_offset_)];
+    at.first += cost;
+    at.second += 1;
+  }
   for (size_t i = 0; i < watched_.size(); ++i) {
     if (profile_depth_[i] > 0 && counting()) {
       count_.functions[watched_[i]].profile[function_at(previous_offset_)].clocks += cost;

@@ -53,6 +53,9 @@ struct Count {
   uint64_t unknown_cl = 0;     // shifts by CL whose count was not seen set (costed as 16)
   uint64_t repeated_logs = 0;  // an address logged twice running, not a REP
   std::map<std::string, FunctionClocks> functions;  // the ones asked for
+  // Clocks and executions by the instruction's offset in the segment, while
+  // the `within` function runs (everywhere without one).
+  std::map<uint16_t, std::pair<uint64_t, uint64_t>> by_offset;
   // The clocks between two status reads (IN from the port in DX) with no
   // other port access between them, by gap.
   std::map<uint32_t, uint64_t> read_gaps;
