@@ -265,7 +265,7 @@ Extended from_binary(uint64_t bits, uint16_t exponent_bits, uint16_t bias) {
   uint16_t field_max = static_cast<uint16_t>((1u << exponent_bits) - 1);
   uint16_t biased = static_cast<uint16_t>((top & 0x7FFF) >> (15 - exponent_bits));
   // The fraction, its top bit moved to bit 62, just below the integer bit.
-  uint64_t fraction = (bits << (exponent_bits + 1)) >> 1;
+  uint64_t fraction = (bits << exponent_bits) & ~TOP_BIT;
   if (biased == field_max) {
     if (fraction == 0) return infinity(negative);
     return {TOP_BIT | QUIET_BIT | fraction, EXT_EXPONENT_MAX, negative};

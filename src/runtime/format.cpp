@@ -36,6 +36,8 @@ constexpr uint8_t FLAG_ALTERNATE = 16;
 
 constexpr int32_t NO_PRECISION = -1;
 
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "a 64-bit value's words lie lowest first in memory");
+
 // Where the text goes: bytes past cap - 1 are counted but not stored.
 struct Output {
   char* out;
@@ -121,6 +123,13 @@ void decimal_from_binary(Decimal& d, uint64_t m, int16_t e) {
   d.count = 0;
   d.limb[0] = 0;
   if (e < 0) m = e > -64 ? m >> -e : 0;
+  if (e <= 0 && m < DECIMAL_LIMB_BASE) {
+    // One limb (a rate's whole part), without the 64-bit shifts below,
+    // each a helper routine's loop in the 8086 build.
+    d.limb[0] = static_cast<uint16_t>(m);
+    d.count = m != 0 ? 1 : 0;
+    return;
+  }
   for (uint8_t i = 0; i < 4; ++i, m <<= 16) decimal_shift_add(d, 16, uint32_t(m >> 48));
   for (; e > 0; e = static_cast<int16_t>(e - 16)) {
     decimal_shift_add(d, e < 16 ? static_cast<uint8_t>(e) : 16, 0);
@@ -158,8 +167,13 @@ uint8_t fraction_from_binary(uint16_t* f, uint64_t m, int16_t e) {
   uint8_t low = static_cast<uint8_t>(lowest / 16);
   for (uint8_t i = low; i < FRACTION_LIMBS; ++i) f[i] = 0;
   uint8_t shift = static_cast<uint8_t>(lowest % 16);
-  for (uint8_t i = low; m != 0 && i < FRACTION_LIMBS; ++i, m >>= 16) {
-    uint32_t moved = uint32_t{static_cast<uint16_t>(m)} << shift;
+  // m's words as they lie in memory: the 8086 build shifts a 64-bit value
+  // by a helper routine's loop.
+  uint16_t words[4];
+  __builtin_memcpy(words, &m, sizeof m);
+  for (uint8_t k = 0; k < 4 && low + k < FRACTION_LIMBS; ++k) {
+    uint8_t i = static_cast<uint8_t>(low + k);
+    uint32_t moved = uint32_t{words[k]} << shift;
     f[i] = static_cast<uint16_t>(f[i] | moved);
     if (i + 1 < FRACTION_LIMBS) f[i + 1] = static_cast<uint16_t>(moved >> 16);
   }

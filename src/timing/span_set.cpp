@@ -19,12 +19,12 @@ namespace {
   set->counted += 1;
   set->ticks += ticks;
   set->sum_d += d;
-  // A counted span lies within 170 ticks of the reference, whose square
-  // a 16-bit multiply holds.
+  // Only spans that agree are counted: |d| is at most 65535 / 384 = 170,
+  // whose square one 16-bit MUL gives (a 32-bit product is three).
   uint16_t magnitude = static_cast<uint16_t>(d < 0 ? -d : d);
-  set->sum_d2 += magnitude <= 0xFF ? static_cast<uint16_t>(magnitude * 1u * magnitude)
-                                   : uint32_t{magnitude} * magnitude;
+  set->sum_d2 += static_cast<uint16_t>(magnitude * 1u * magnitude);
 }
+static_assert(0xFFFFu / (2u * LINES_PER_SPAN) <= 0xFFu, "an agreeing span's square fits 16 bits");
 
 uint16_t median_of_seed(const SpanSet& set) {
   uint16_t sorted[SPAN_SET_SEED];
