@@ -1,6 +1,7 @@
 #include "runtime/extended.h"
 
 #include "runtime/significand_division.h"
+#include "runtime/words.h"
 
 // A finite non-zero value is worked on unpacked: value = significand *
 // 2^(exponent - 16383 - 63) with bit 63 of the significand set and an
@@ -61,8 +62,8 @@ uint16_t leading_zeros(uint64_t value) {
   // A zero word at a time, then the top word's bits: shifts of a 64-bit
   // value by a multiple of 16 move words, by anything else bits one by one.
   uint16_t count = 0;
-  for (; count < 48 && (value >> 48) == 0; count = static_cast<uint16_t>(count + 16)) value <<= 16;
-  for (uint16_t top = static_cast<uint16_t>(value >> 48); (top & 0x8000) == 0 && count < 63; ++count) {
+  for (; count < 48 && top_word(value) == 0; count = static_cast<uint16_t>(count + 16)) value <<= 16;
+  for (uint16_t top = top_word(value); (top & 0x8000) == 0 && count < 63; ++count) {
     top = static_cast<uint16_t>(top << 1);
   }
   return count;
@@ -121,14 +122,6 @@ Extended round_pack(bool negative, uint64_t significand, uint64_t below, int32_t
   }
   if (exponent >= EXT_EXPONENT_MAX) return infinity(negative);
   return packed(negative, significand, exponent);
-}
-
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "a 64-bit value's top word is its last in memory");
-
-uint16_t top_word(uint64_t value) {
-  uint16_t words[4];
-  __builtin_memcpy(words, &value, sizeof value);
-  return words[3];
 }
 
 // value + (add << 48), where the sum's top word cannot carry out.

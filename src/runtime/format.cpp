@@ -1,5 +1,7 @@
 #include "runtime/format.h"
 
+#include "runtime/words.h"
+
 // Every number is converted with integer arithmetic only, so that the DOS
 // build (x87, no C library) and the host give the same bytes. Only 32-bit
 // division and 32x32->64-bit multiplication are used: a 64-bit division would
@@ -35,8 +37,6 @@ constexpr uint8_t FLAG_SPACE = 8;
 constexpr uint8_t FLAG_ALTERNATE = 16;
 
 constexpr int32_t NO_PRECISION = -1;
-
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "a 64-bit value's words lie lowest first in memory");
 
 // Where the text goes: bytes past cap - 1 are counted but not stored.
 struct Output {
@@ -167,10 +167,8 @@ uint8_t fraction_from_binary(uint16_t* f, uint64_t m, int16_t e) {
   uint8_t low = static_cast<uint8_t>(lowest / 16);
   for (uint8_t i = low; i < FRACTION_LIMBS; ++i) f[i] = 0;
   uint8_t shift = static_cast<uint8_t>(lowest % 16);
-  // m's words as they lie in memory: the 8086 build shifts a 64-bit value
-  // by a helper routine's loop.
-  uint16_t words[4];
-  __builtin_memcpy(words, &m, sizeof m);
+  uint16_t words[4];  // m's (words.h)
+  words_of(m, words);
   for (uint8_t k = 0; k < 4 && low + k < FRACTION_LIMBS; ++k) {
     uint8_t i = static_cast<uint8_t>(low + k);
     uint32_t moved = uint32_t{words[k]} << shift;
@@ -197,16 +195,17 @@ uint8_t fraction_from_binary(uint16_t* f, uint64_t m, int16_t e) {
 
 // Digit i (counted from 1) of the first pass: kept where it fits; rounding
 // up starts at the last digit that is not a 9.
-void note_digit(char* kept, uint32_t& rounded_from, uint32_t i, uint32_t digit) {
+void note_digit(char* kept, uint16_t& rounded_from, uint16_t i, uint16_t digit) {
   if (i <= KEPT_DIGITS) kept[i - 1] = static_cast<char>(digit);
   if (digit != 9) rounded_from = i;
 }
 
 void format_double(Output& o, const Field& field, double value) {
   uint64_t bits = __builtin_bit_cast(uint64_t, value);
-  uint16_t biased = static_cast<uint16_t>((bits >> 52) & DOUBLE_EXPONENT_MAX);
+  uint16_t top = top_word(bits);
+  uint16_t biased = static_cast<uint16_t>((top >> 4) & DOUBLE_EXPONENT_MAX);
   uint64_t m = bits & (DOUBLE_HIDDEN_BIT - 1);
-  char lead[2] = {sign_of(field, (bits >> 63) != 0), 0};
+  char lead[2] = {sign_of(field, (top & 0x8000) != 0), 0};
   uint32_t lead_length = lead[0] != 0 ? 1 : 0;
 
   if (biased == DOUBLE_EXPONENT_MAX) {
@@ -221,7 +220,9 @@ void format_double(Output& o, const Field& field, double value) {
     m |= DOUBLE_HIDDEN_BIT;
     e = static_cast<int16_t>(biased - DOUBLE_EXPONENT_BIAS);
   }
-  uint32_t precision = field.precision == NO_PRECISION ? 6 : static_cast<uint32_t>(field.precision);
+  // At most 65535 (parse_number): the digit counts below are 16-bit, which
+  // the 8086 build counts and compares in one register.
+  uint16_t precision = field.precision == NO_PRECISION ? 6 : static_cast<uint16_t>(field.precision);
 
   Decimal whole;
   decimal_from_binary(whole, m, e);
@@ -231,22 +232,23 @@ void format_double(Output& o, const Field& field, double value) {
   // the last digit that is not a 9 into its successor and the 9s after it
   // into 0s; with no such digit the carry reaches the integer part.
   const uint8_t low = fraction_from_binary(f, m, e);
-  uint32_t rounded_from = 0;         // the digit that rounding up increments, counted from 1
-  uint32_t last_digit = whole.limb[0];  // the units, when no decimal is written
+  uint16_t rounded_from = 0;         // the digit that rounding up increments, counted from 1
+  uint16_t last_digit = whole.limb[0];  // the units, when no decimal is written
   char kept[KEPT_DIGITS];
   // Two digits a multiplication where two are left: a pass over the limbs
-  // costs the same for 100 as for 10, and the pair splits as a word.
-  for (uint32_t i = 1; i <= precision; ++i) {
-    bool pair = i < precision;
+  // costs the same for 100 as for 10, and the pair splits as a word. i is
+  // the digits taken, and never passes precision.
+  for (uint16_t i = 0; i < precision;) {
+    bool pair = precision - i > 1;
     uint16_t digits = static_cast<uint16_t>(fraction_times(f, low, pair ? 100 : 10));
     if (pair) {
-      note_digit(kept, rounded_from, i, static_cast<uint16_t>(digits / 10));
+      note_digit(kept, rounded_from, ++i, static_cast<uint16_t>(digits / 10));
       digits = static_cast<uint16_t>(digits % 10);
-      ++i;
     }
     last_digit = digits;
-    note_digit(kept, rounded_from, i, last_digit);
-  }  // Round half to even: more than one half rounds up, exactly one half only
+    note_digit(kept, rounded_from, ++i, last_digit);
+  }
+  // Round half to even: more than one half rounds up, exactly one half only
   // when the last digit kept is odd.
   uint32_t half = fraction_times(f, low, 2);
   uint16_t rest = 0;
@@ -263,11 +265,21 @@ void format_double(Output& o, const Field& field, double value) {
   // Second pass: the same digits, now with the rounding applied.
   bool again = precision > KEPT_DIGITS;
   if (again) fraction_from_binary(f, m, e);
-  for (uint32_t i = 1; i <= precision; ++i) {
-    uint32_t digit = again ? fraction_times(f, low, 10) : static_cast<uint32_t>(kept[i - 1]);
-    if (round_up && i >= rounded_from) digit = i == rounded_from ? digit + 1 : 0;
-    put(o, static_cast<char>('0' + digit));
+  // Written from a small buffer a run at a time: put, with its 32-bit
+  // length, costs far more a byte on an 8086.
+  char text[KEPT_DIGITS];
+  uint16_t filled = 0;
+  for (uint16_t done = 0; done < precision; ++done) {
+    uint16_t i = static_cast<uint16_t>(done + 1);
+    uint16_t digit = again ? static_cast<uint16_t>(fraction_times(f, low, 10)) : static_cast<uint16_t>(kept[i - 1]);
+    if (round_up && i >= rounded_from) digit = i == rounded_from ? static_cast<uint16_t>(digit + 1) : 0;
+    text[filled++] = static_cast<char>('0' + digit);
+    if (filled == KEPT_DIGITS) {
+      put_text(o, text, filled);
+      filled = 0;
+    }
   }
+  put_text(o, text, filled);
   put_repeated(o, ' ', pad);
 }
 

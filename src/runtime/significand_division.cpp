@@ -1,5 +1,7 @@
 #include "runtime/significand_division.h"
 
+#include "runtime/words.h"
+
 // Long division by 16-bit digits, the schoolbook way with the quotient digit
 // guessed from the top two digits of the running remainder and the divisor's
 // top digit (then at most two too large, and after the test against the
@@ -15,8 +17,6 @@ namespace {
 constexpr uint8_t SIGNIFICAND_DIGITS = 4;
 constexpr uint8_t QUOTIENT_DIGITS = 5;  // x * 2^64 / y < 2^65
 constexpr uint32_t DIGIT_BASE = 0x10000;
-
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "a 64-bit value's digits are its words in memory");
 
 // Whether twice the n-digit r is above the n-digit v, from the top digit
 // down; r's top bit is bit 16 * n of the double.
@@ -35,11 +35,9 @@ bool twice_exceeds(const uint16_t* r, const uint16_t* v, uint8_t n) {
 bool divide_significands(uint64_t x, uint64_t y, uint64_t& quotient, uint64_t& below) {
   // The divisor's digits above its trailing zero ones: n of them, the top
   // one with its top bit set, as the guess needs.
-  // The digits are copied as the words they are in memory: the 8086 build
-  // shifts a 64-bit value through a helper routine's loop, some 400 clocks
-  // a digit on an 8088.
+  // The digits are the words of the values (words.h).
   uint16_t y_digits[SIGNIFICAND_DIGITS];
-  __builtin_memcpy(y_digits, &y, sizeof y);
+  words_of(y, y_digits);
   uint8_t dropped = 0;
   while (dropped < SIGNIFICAND_DIGITS - 1 && y_digits[dropped] == 0) ++dropped;
   uint8_t n = static_cast<uint8_t>(SIGNIFICAND_DIGITS - dropped);
@@ -49,7 +47,7 @@ bool divide_significands(uint64_t x, uint64_t y, uint64_t& quotient, uint64_t& b
   constexpr uint8_t MOST_DIGITS = SIGNIFICAND_DIGITS + QUOTIENT_DIGITS;
   uint16_t u[MOST_DIGITS] = {};
   uint8_t zeros = static_cast<uint8_t>(QUOTIENT_DIGITS - 1 - dropped);
-  __builtin_memcpy(u + zeros, &x, sizeof x);
+  words_of(x, u + zeros);
 
   uint16_t q[QUOTIENT_DIGITS];
   if (n == 1) {
