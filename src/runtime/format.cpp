@@ -145,12 +145,21 @@ uint32_t decimal_digits(const Decimal& d) {
 }
 
 // Writes the lowest `digits` digits of d, most significant first.
+// digits is at most 312 (DECIMAL_LIMBS): 16-bit counts, and the digits
+// written a limb's worth at a time.
 void put_decimal(Output& o, const Decimal& d, uint32_t digits) {
-  for (uint32_t i = digits; i > 0; --i) {
+  char text[4];
+  uint16_t filled = 0;
+  for (uint16_t i = static_cast<uint16_t>(digits); i > 0; --i) {
     uint16_t v = d.limb[(i - 1) / 4];
-    for (uint32_t k = (i - 1) % 4; k > 0; --k) v = static_cast<uint16_t>(v / 10);
-    put(o, static_cast<char>('0' + v % 10));
+    for (uint16_t k = static_cast<uint16_t>((i - 1) % 4); k > 0; --k) v = static_cast<uint16_t>(v / 10);
+    text[filled++] = static_cast<char>('0' + v % 10);
+    if (filled == sizeof text) {
+      put_text(o, text, filled);
+      filled = 0;
+    }
   }
+  put_text(o, text, filled);
 }
 
 // The fraction below 1 of m * 2^e (m < 2^53), as a fixed-point number with
@@ -249,10 +258,13 @@ void format_double(Output& o, const Field& field, double value) {
     note_digit(kept, rounded_from, ++i, last_digit);
   }
   // Round half to even: more than one half rounds up, exactly one half only
-  // when the last digit kept is odd.
-  uint32_t half = fraction_times(f, low, 2);
-  uint16_t rest = 0;
-  for (uint8_t i = low; i < FRACTION_LIMBS; ++i) rest = static_cast<uint16_t>(rest | f[i]);
+  // when the last digit kept is odd. The half is the rest's top bit, and
+  // more than one half any other bit of it.
+  // A whole number has no fraction limbs (low is FRACTION_LIMBS).
+  uint16_t top_limb = low < FRACTION_LIMBS ? f[FRACTION_LIMBS - 1] : 0;
+  uint16_t half = static_cast<uint16_t>(top_limb >> 15);
+  uint16_t rest = static_cast<uint16_t>(top_limb & 0x7FFF);
+  for (uint8_t i = low; i + 1 < FRACTION_LIMBS; ++i) rest = static_cast<uint16_t>(rest | f[i]);
   bool round_up = half != 0 && (rest != 0 || (last_digit & 1) != 0);
   if (round_up && rounded_from == 0) decimal_shift_add(whole, 0, 1);
 
