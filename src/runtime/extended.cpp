@@ -1,6 +1,7 @@
 #include "runtime/extended.h"
 
 #include "runtime/significand_division.h"
+#include "runtime/words.h"
 
 // A finite non-zero value is worked on unpacked: value = significand *
 // 2^(exponent - 16383 - 63) with bit 63 of the significand set and an
@@ -61,8 +62,8 @@ uint16_t leading_zeros(uint64_t value) {
   // A zero word at a time, then the top word's bits: shifts of a 64-bit
   // value by a multiple of 16 move words, by anything else bits one by one.
   uint16_t count = 0;
-  for (; count < 48 && (value >> 48) == 0; count = static_cast<uint16_t>(count + 16)) value <<= 16;
-  for (uint16_t top = static_cast<uint16_t>(value >> 48); (top & 0x8000) == 0 && count < 63; ++count) {
+  for (; count < 48 && top_word(value) == 0; count = static_cast<uint16_t>(count + 16)) value <<= 16;
+  for (uint16_t top = top_word(value); (top & 0x8000) == 0 && count < 63; ++count) {
     top = static_cast<uint16_t>(top << 1);
   }
   return count;
@@ -71,6 +72,9 @@ uint16_t leading_zeros(uint64_t value) {
 // significand != 0; value = significand * 2^(exponent - 16383 - 63).
 Unpacked normalised(uint64_t significand, int32_t exponent) {
   uint16_t shift = leading_zeros(significand);
+  // Most values come normalised, and a shift, even by 0, is a helper
+  // routine's call in the 8086 build.
+  if (shift == 0) return {significand, exponent};
   return {significand << shift, exponent - shift};
 }
 
@@ -118,6 +122,14 @@ Extended round_pack(bool negative, uint64_t significand, uint64_t below, int32_t
   }
   if (exponent >= EXT_EXPONENT_MAX) return infinity(negative);
   return packed(negative, significand, exponent);
+}
+
+// value + (add << 48), where the sum's top word cannot carry out.
+void add_to_top_word(uint64_t& value, uint16_t add) {
+  uint16_t words[4];
+  __builtin_memcpy(words, &value, sizeof value);
+  words[3] = static_cast<uint16_t>(words[3] + add);
+  __builtin_memcpy(&value, words, sizeof value);
 }
 
 uint16_t digit_of(uint64_t value, uint8_t index) { return static_cast<uint16_t>(value >> (16u * index)); }
@@ -239,11 +251,14 @@ int8_t compare(const Extended& a, const Extended& b) {
 // A float or a double from its bits at the top of a 64-bit word: the sign
 // bit, an exponent field of exponent_bits, then the fraction.
 Extended from_binary(uint64_t bits, uint16_t exponent_bits, uint16_t bias) {
-  bool negative = (bits >> 63) != 0;
+  // Sign and exponent field from the top word, which the 8086 build reads
+  // from memory where a shift of the 64-bit value would loop bit by bit.
+  uint16_t top = top_word(bits);
+  bool negative = (top & 0x8000) != 0;
   uint16_t field_max = static_cast<uint16_t>((1u << exponent_bits) - 1);
-  uint16_t biased = static_cast<uint16_t>((bits << 1) >> (64 - exponent_bits));
+  uint16_t biased = static_cast<uint16_t>((top & 0x7FFF) >> (15 - exponent_bits));
   // The fraction, its top bit moved to bit 62, just below the integer bit.
-  uint64_t fraction = (bits << (exponent_bits + 1)) >> 1;
+  uint64_t fraction = (bits << exponent_bits) & ~TOP_BIT;
   if (biased == field_max) {
     if (fraction == 0) return infinity(negative);
     return {TOP_BIT | QUIET_BIT | fraction, EXT_EXPONENT_MAX, negative};
@@ -378,16 +393,27 @@ double ext_to_double(const Extended& a) {
     } else {
       // 53 bits kept of a normal double, fewer of a subnormal.
       uint64_t kept = u.significand >> 11;
-      uint64_t below = u.significand << 53;
-      if (exponent <= 0) shift_right_sticky(kept, below, static_cast<uint32_t>(1 - exponent));
-      if (rounds_up(kept, below)) ++kept;
+      if (exponent > 0) {
+        // The 11 bits below the kept ones against one half (0x400), in a
+        // word: moving them up to the top of 64 bits is a helper routine's
+        // loop in the 8086 build.
+        uint16_t below = static_cast<uint16_t>(u.significand & 0x7FF);
+        if (below > 0x400 || (below == 0x400 && (kept & 1) != 0)) ++kept;
+      } else {
+        uint64_t below = u.significand << 53;
+        shift_right_sticky(kept, below, static_cast<uint32_t>(1 - exponent));
+        if (rounds_up(kept, below)) ++kept;
+      }
       // A normal double's stored exponent is one less than the biased one,
       // because the integer bit (bit 52) of kept adds one. A carry of the
-      // rounding into bit 53 raises the exponent, up to infinity.
-      bits = exponent > 0 ? (uint64_t(exponent - 1) << 52) + kept : kept;
+      // rounding into bit 53 raises the exponent, up to infinity. The
+      // exponent's bits all lie in the top word (bits 52 to 62), which
+      // takes the add alone: kept's part of it is below 2^6.
+      bits = kept;
+      if (exponent > 0) add_to_top_word(bits, static_cast<uint16_t>((exponent - 1) << 4));
     }
   }
-  if (a.negative) bits |= TOP_BIT;
+  if (a.negative) add_to_top_word(bits, 0x8000);
   return __builtin_bit_cast(double, bits);
 }
 

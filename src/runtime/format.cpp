@@ -1,5 +1,7 @@
 #include "runtime/format.h"
 
+#include "runtime/words.h"
+
 // Every number is converted with integer arithmetic only, so that the DOS
 // build (x87, no C library) and the host give the same bytes. Only 32-bit
 // division and 32x32->64-bit multiplication are used: a 64-bit division would
@@ -65,7 +67,15 @@ void put_repeated(Output& o, char c, uint32_t count) {
   for (; count > 0; --count) put(o, c);
 }
 
+// Text that fits before the terminator is copied at once (REP MOVSB on an
+// 8086): through put, with its 32-bit length, each byte took an 8088 some
+// 550 clocks, and a progress line's own text is 27 of them.
 void put_text(Output& o, const char* text, uint32_t count) {
+  if (o.length + count < o.cap) {
+    __builtin_memcpy(o.out + o.length, text, count);
+    o.length += count;
+    return;
+  }
   for (uint32_t i = 0; i < count; ++i) put(o, text[i]);
 }
 
@@ -113,6 +123,13 @@ void decimal_from_binary(Decimal& d, uint64_t m, int16_t e) {
   d.count = 0;
   d.limb[0] = 0;
   if (e < 0) m = e > -64 ? m >> -e : 0;
+  if (e <= 0 && m < DECIMAL_LIMB_BASE) {
+    // One limb (a rate's whole part), without the 64-bit shifts below,
+    // each a helper routine's loop in the 8086 build.
+    d.limb[0] = static_cast<uint16_t>(m);
+    d.count = m != 0 ? 1 : 0;
+    return;
+  }
   for (uint8_t i = 0; i < 4; ++i, m <<= 16) decimal_shift_add(d, 16, uint32_t(m >> 48));
   for (; e > 0; e = static_cast<int16_t>(e - 16)) {
     decimal_shift_add(d, e < 16 ? static_cast<uint8_t>(e) : 16, 0);
@@ -128,12 +145,21 @@ uint32_t decimal_digits(const Decimal& d) {
 }
 
 // Writes the lowest `digits` digits of d, most significant first.
+// digits is at most 312 (DECIMAL_LIMBS): 16-bit counts, and the digits
+// written a limb's worth at a time.
 void put_decimal(Output& o, const Decimal& d, uint32_t digits) {
-  for (uint32_t i = digits; i > 0; --i) {
+  char text[4];
+  uint16_t filled = 0;
+  for (uint16_t i = static_cast<uint16_t>(digits); i > 0; --i) {
     uint16_t v = d.limb[(i - 1) / 4];
-    for (uint32_t k = (i - 1) % 4; k > 0; --k) v = static_cast<uint16_t>(v / 10);
-    put(o, static_cast<char>('0' + v % 10));
+    for (uint16_t k = static_cast<uint16_t>((i - 1) % 4); k > 0; --k) v = static_cast<uint16_t>(v / 10);
+    text[filled++] = static_cast<char>('0' + v % 10);
+    if (filled == sizeof text) {
+      put_text(o, text, filled);
+      filled = 0;
+    }
   }
+  put_text(o, text, filled);
 }
 
 // The fraction below 1 of m * 2^e (m < 2^53), as a fixed-point number with
@@ -150,8 +176,11 @@ uint8_t fraction_from_binary(uint16_t* f, uint64_t m, int16_t e) {
   uint8_t low = static_cast<uint8_t>(lowest / 16);
   for (uint8_t i = low; i < FRACTION_LIMBS; ++i) f[i] = 0;
   uint8_t shift = static_cast<uint8_t>(lowest % 16);
-  for (uint8_t i = low; m != 0 && i < FRACTION_LIMBS; ++i, m >>= 16) {
-    uint32_t moved = uint32_t{static_cast<uint16_t>(m)} << shift;
+  uint16_t words[4];  // m's (words.h)
+  words_of(m, words);
+  for (uint8_t k = 0; k < 4 && low + k < FRACTION_LIMBS; ++k) {
+    uint8_t i = static_cast<uint8_t>(low + k);
+    uint32_t moved = uint32_t{words[k]} << shift;
     f[i] = static_cast<uint16_t>(f[i] | moved);
     if (i + 1 < FRACTION_LIMBS) f[i + 1] = static_cast<uint16_t>(moved >> 16);
   }
@@ -175,16 +204,17 @@ uint8_t fraction_from_binary(uint16_t* f, uint64_t m, int16_t e) {
 
 // Digit i (counted from 1) of the first pass: kept where it fits; rounding
 // up starts at the last digit that is not a 9.
-void note_digit(char* kept, uint32_t& rounded_from, uint32_t i, uint32_t digit) {
+void note_digit(char* kept, uint16_t& rounded_from, uint16_t i, uint16_t digit) {
   if (i <= KEPT_DIGITS) kept[i - 1] = static_cast<char>(digit);
   if (digit != 9) rounded_from = i;
 }
 
 void format_double(Output& o, const Field& field, double value) {
   uint64_t bits = __builtin_bit_cast(uint64_t, value);
-  uint16_t biased = static_cast<uint16_t>((bits >> 52) & DOUBLE_EXPONENT_MAX);
+  uint16_t top = top_word(bits);
+  uint16_t biased = static_cast<uint16_t>((top >> 4) & DOUBLE_EXPONENT_MAX);
   uint64_t m = bits & (DOUBLE_HIDDEN_BIT - 1);
-  char lead[2] = {sign_of(field, (bits >> 63) != 0), 0};
+  char lead[2] = {sign_of(field, (top & 0x8000) != 0), 0};
   uint32_t lead_length = lead[0] != 0 ? 1 : 0;
 
   if (biased == DOUBLE_EXPONENT_MAX) {
@@ -199,7 +229,9 @@ void format_double(Output& o, const Field& field, double value) {
     m |= DOUBLE_HIDDEN_BIT;
     e = static_cast<int16_t>(biased - DOUBLE_EXPONENT_BIAS);
   }
-  uint32_t precision = field.precision == NO_PRECISION ? 6 : static_cast<uint32_t>(field.precision);
+  // At most 65535 (parse_number): the digit counts below are 16-bit, which
+  // the 8086 build counts and compares in one register.
+  uint16_t precision = field.precision == NO_PRECISION ? 6 : static_cast<uint16_t>(field.precision);
 
   Decimal whole;
   decimal_from_binary(whole, m, e);
@@ -209,26 +241,30 @@ void format_double(Output& o, const Field& field, double value) {
   // the last digit that is not a 9 into its successor and the 9s after it
   // into 0s; with no such digit the carry reaches the integer part.
   const uint8_t low = fraction_from_binary(f, m, e);
-  uint32_t rounded_from = 0;         // the digit that rounding up increments, counted from 1
-  uint32_t last_digit = whole.limb[0];  // the units, when no decimal is written
+  uint16_t rounded_from = 0;         // the digit that rounding up increments, counted from 1
+  uint16_t last_digit = whole.limb[0];  // the units, when no decimal is written
   char kept[KEPT_DIGITS];
   // Two digits a multiplication where two are left: a pass over the limbs
-  // costs the same for 100 as for 10, and the pair splits as a word.
-  for (uint32_t i = 1; i <= precision; ++i) {
-    bool pair = i < precision;
+  // costs the same for 100 as for 10, and the pair splits as a word. i is
+  // the digits taken, and never passes precision.
+  for (uint16_t i = 0; i < precision;) {
+    bool pair = precision - i > 1;
     uint16_t digits = static_cast<uint16_t>(fraction_times(f, low, pair ? 100 : 10));
     if (pair) {
-      note_digit(kept, rounded_from, i, static_cast<uint16_t>(digits / 10));
+      note_digit(kept, rounded_from, ++i, static_cast<uint16_t>(digits / 10));
       digits = static_cast<uint16_t>(digits % 10);
-      ++i;
     }
     last_digit = digits;
-    note_digit(kept, rounded_from, i, last_digit);
-  }  // Round half to even: more than one half rounds up, exactly one half only
-  // when the last digit kept is odd.
-  uint32_t half = fraction_times(f, low, 2);
-  uint16_t rest = 0;
-  for (uint8_t i = low; i < FRACTION_LIMBS; ++i) rest = static_cast<uint16_t>(rest | f[i]);
+    note_digit(kept, rounded_from, ++i, last_digit);
+  }
+  // Round half to even: more than one half rounds up, exactly one half only
+  // when the last digit kept is odd. The half is the rest's top bit, and
+  // more than one half any other bit of it.
+  // A whole number has no fraction limbs (low is FRACTION_LIMBS).
+  uint16_t top_limb = low < FRACTION_LIMBS ? f[FRACTION_LIMBS - 1] : 0;
+  uint16_t half = static_cast<uint16_t>(top_limb >> 15);
+  uint16_t rest = static_cast<uint16_t>(top_limb & 0x7FFF);
+  for (uint8_t i = low; i + 1 < FRACTION_LIMBS; ++i) rest = static_cast<uint16_t>(rest | f[i]);
   bool round_up = half != 0 && (rest != 0 || (last_digit & 1) != 0);
   if (round_up && rounded_from == 0) decimal_shift_add(whole, 0, 1);
 
@@ -241,11 +277,21 @@ void format_double(Output& o, const Field& field, double value) {
   // Second pass: the same digits, now with the rounding applied.
   bool again = precision > KEPT_DIGITS;
   if (again) fraction_from_binary(f, m, e);
-  for (uint32_t i = 1; i <= precision; ++i) {
-    uint32_t digit = again ? fraction_times(f, low, 10) : static_cast<uint32_t>(kept[i - 1]);
-    if (round_up && i >= rounded_from) digit = i == rounded_from ? digit + 1 : 0;
-    put(o, static_cast<char>('0' + digit));
+  // Written from a small buffer a run at a time: put, with its 32-bit
+  // length, costs far more a byte on an 8086.
+  char text[KEPT_DIGITS];
+  uint16_t filled = 0;
+  for (uint16_t done = 0; done < precision; ++done) {
+    uint16_t i = static_cast<uint16_t>(done + 1);
+    uint16_t digit = again ? static_cast<uint16_t>(fraction_times(f, low, 10)) : static_cast<uint16_t>(kept[i - 1]);
+    if (round_up && i >= rounded_from) digit = i == rounded_from ? static_cast<uint16_t>(digit + 1) : 0;
+    text[filled++] = static_cast<char>('0' + digit);
+    if (filled == KEPT_DIGITS) {
+      put_text(o, text, filled);
+      filled = 0;
+    }
   }
+  put_text(o, text, filled);
   put_repeated(o, ' ', pad);
 }
 
@@ -293,11 +339,15 @@ void format_text(Output& o, const Field& field, const char* text, uint32_t lengt
 
 // Reads decimal digits; a number too large for the output length is held at
 // 65535, the most a uint16_t result can report anyway.
+// In 16 bits, where the 8086 build multiplies 32-bit values by three MULs:
+// n * 10 + digit passes 65535 exactly when n passes 6553, or is 6553 with a
+// digit above 5.
 uint32_t parse_number(const char*& p) {
-  uint32_t n = 0;
+  uint16_t n = 0;
   for (; *p >= '0' && *p <= '9'; ++p) {
-    n = n * 10 + static_cast<uint32_t>(*p - '0');
-    if (n > 0xFFFF) n = 0xFFFF;
+    uint16_t digit = static_cast<uint16_t>(*p - '0');
+    bool past = n > 6553 || (n == 6553 && digit > 5);
+    n = past ? 0xFFFF : static_cast<uint16_t>(n * 10u + digit);
   }
   return n;
 }
@@ -309,7 +359,11 @@ uint16_t format_v(char* out, uint16_t cap, const char* fmt, va_list args) {
   const char* p = fmt;
   while (*p != 0) {
     if (*p != '%') {
-      put(o, *p++);
+      // The text up to the next conversion, as one run.
+      uint16_t run = 1;
+      while (p[run] != 0 && p[run] != '%') ++run;
+      put_text(o, p, run);
+      p += run;
       continue;
     }
     const char* start = p++;

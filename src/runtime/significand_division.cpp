@@ -1,5 +1,7 @@
 #include "runtime/significand_division.h"
 
+#include "runtime/words.h"
+
 // Long division by 16-bit digits, the schoolbook way with the quotient digit
 // guessed from the top two digits of the running remainder and the divisor's
 // top digit (then at most two too large, and after the test against the
@@ -15,10 +17,6 @@ namespace {
 constexpr uint8_t SIGNIFICAND_DIGITS = 4;
 constexpr uint8_t QUOTIENT_DIGITS = 5;  // x * 2^64 / y < 2^65
 constexpr uint32_t DIGIT_BASE = 0x10000;
-
-uint16_t digit_of(uint64_t value, uint8_t index) {
-  return static_cast<uint16_t>(value >> (16u * index));
-}
 
 // Whether twice the n-digit r is above the n-digit v, from the top digit
 // down; r's top bit is bit 16 * n of the double.
@@ -37,17 +35,19 @@ bool twice_exceeds(const uint16_t* r, const uint16_t* v, uint8_t n) {
 bool divide_significands(uint64_t x, uint64_t y, uint64_t& quotient, uint64_t& below) {
   // The divisor's digits above its trailing zero ones: n of them, the top
   // one with its top bit set, as the guess needs.
-  uint16_t v[SIGNIFICAND_DIGITS];
+  // The digits are the words of the values (words.h).
+  uint16_t y_digits[SIGNIFICAND_DIGITS];
+  words_of(y, y_digits);
   uint8_t dropped = 0;
-  while (dropped < SIGNIFICAND_DIGITS - 1 && digit_of(y, dropped) == 0) ++dropped;
+  while (dropped < SIGNIFICAND_DIGITS - 1 && y_digits[dropped] == 0) ++dropped;
   uint8_t n = static_cast<uint8_t>(SIGNIFICAND_DIGITS - dropped);
-  for (uint8_t i = 0; i < n; ++i) v[i] = digit_of(y, static_cast<uint8_t>(i + dropped));
+  const uint16_t* v = y_digits + dropped;
 
   // The dividend x * 2^(64 - 16 * dropped), with a zero digit on top.
   constexpr uint8_t MOST_DIGITS = SIGNIFICAND_DIGITS + QUOTIENT_DIGITS;
   uint16_t u[MOST_DIGITS] = {};
   uint8_t zeros = static_cast<uint8_t>(QUOTIENT_DIGITS - 1 - dropped);
-  for (uint8_t i = 0; i < SIGNIFICAND_DIGITS; ++i) u[zeros + i] = digit_of(x, i);
+  words_of(x, u + zeros);
 
   uint16_t q[QUOTIENT_DIGITS];
   if (n == 1) {
@@ -116,7 +116,7 @@ bool divide_significands(uint64_t x, uint64_t y, uint64_t& quotient, uint64_t& b
     // hold), so that the remainder also gives what is left after the half.
     half = twice_exceeds(u, v, n) ? 1 : 0;
   }
-  quotient = (uint64_t{q[3]} << 48) | (uint64_t{q[2]} << 32) | (uint32_t{q[1]} << 16) | q[0];
+  __builtin_memcpy(&quotient, q, sizeof quotient);
   below = (uint64_t{half} << 63) | (sticky != 0 ? 1u : 0u);
   return halved;
 }

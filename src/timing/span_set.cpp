@@ -5,11 +5,13 @@
 
 namespace {
 
-// Within half a line (reference / 192 / 2) of the reference.
+// Within half a line (reference / 192 / 2) of the reference: distance x 384
+// <= reference, as distance <= reference / 384 in whole numbers, one 16-bit
+// DIV where the product took a 32-bit multiply (three MULs on an 8086).
 [[gnu::noinline]] bool agrees(uint16_t reference, uint16_t ticks) {
   uint16_t distance = ticks > reference ? static_cast<uint16_t>(ticks - reference)
                                         : static_cast<uint16_t>(reference - ticks);
-  return uint32_t{distance} * (2u * LINES_PER_SPAN) <= reference;
+  return distance <= reference / (2u * LINES_PER_SPAN);
 }
 
 [[gnu::noinline]] void count(SpanSet* set, uint16_t ticks) {
@@ -17,8 +19,12 @@ namespace {
   set->counted += 1;
   set->ticks += ticks;
   set->sum_d += d;
-  set->sum_d2 += static_cast<uint32_t>(int32_t{d} * d);
+  // Only spans that agree are counted: |d| is at most 65535 / 384 = 170,
+  // whose square one 16-bit MUL gives (a 32-bit product is three).
+  uint16_t magnitude = static_cast<uint16_t>(d < 0 ? -d : d);
+  set->sum_d2 += static_cast<uint16_t>(magnitude * 1u * magnitude);
 }
+static_assert(0xFFFFu / (2u * LINES_PER_SPAN) <= 0xFFu, "an agreeing span's square fits 16 bits");
 
 uint16_t median_of_seed(const SpanSet& set) {
   uint16_t sorted[SPAN_SET_SEED];

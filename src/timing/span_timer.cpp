@@ -134,7 +134,14 @@ uint16_t poll_pass_ticks(AdapterKind kind) {
   return ticks;
 }
 
+// K_LINE is an integer below 2^28, so that spans x K_LINE, below 2^60, is
+// exact in 64 bits: the extended product of the two, which has no bits to
+// round, without unpacking, multiplying and packing them (a quarter of a
+// progress update's clocks on an 8088).
+constexpr uint32_t K_LINE_INTEGER = 229090880u;
+static_assert(static_cast<float>(K_LINE_INTEGER) == K_LINE, "K_LINE is the integer");
+
 double line_rate(uint32_t spans, uint32_t ticks) {
-  Extended lines_by_pit_hz = ext_mul(ext_from_u32(spans), ext_from_float(K_LINE));
+  Extended lines_by_pit_hz = ext_from_u64(uint64_t{spans} * K_LINE_INTEGER);
   return ext_to_double(ext_div(lines_by_pit_hz, ext_from_u32(ticks)));
 }

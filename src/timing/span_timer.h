@@ -56,10 +56,21 @@ bool line_span(AdapterKind kind, LineSpan* span);
 // counter: 193 of its single lines then come to 32768 ticks or more beyond
 // what the counter read. The single line, a few ticks off at worst, puts
 // 193 lines within far less than half the counter's range.
+//
+// The product line x 193 is compared with long_reading + 32768 in 16-bit
+// words, where the 8086 build's 32-bit product is three MULs: below
+// WRAP_LINE_LOW lines the product is under 32768, from WRAP_LINE_HIGH on
+// above 65535 + 32768, and between them the product less 32768 lies in 0 to
+// 65535, which unsigned 16-bit arithmetic gives exactly.
+constexpr uint16_t WRAP_FACTOR = LINES_PER_SPAN + 1;
+constexpr uint16_t WRAP_LINE_LOW = (0x8000u + WRAP_FACTOR - 1) / WRAP_FACTOR;
+constexpr uint16_t WRAP_LINE_HIGH = (0x18000u + WRAP_FACTOR - 1) / WRAP_FACTOR;
 inline bool span_wrapped(const LineSpan& span) {
+  if (span.line < WRAP_LINE_LOW) return false;
+  if (span.line >= WRAP_LINE_HIGH) return true;
   uint16_t long_reading = static_cast<uint16_t>(span.ticks + span.line);
-  uint32_t from_line = uint32_t{span.line} * (LINES_PER_SPAN + 1);
-  return from_line >= uint32_t{long_reading} + 0x8000u;
+  uint16_t excess = static_cast<uint16_t>(static_cast<uint16_t>(span.line * 1u * WRAP_FACTOR) - 0x8000u);
+  return excess >= long_reading;
 }
 
 // The ticks of n frame periods, modulo 65536.

@@ -79,3 +79,35 @@ TEST(trace_count, reads_with_another_port_between_are_a_latch_path) {
 }
 
 }  // namespace
+
+namespace {
+
+// A profiled function's clocks by the function each instruction lies in: its
+// own and its callee's, with the callee's calls counted, and nothing of the
+// caller's that comes before or after.
+TEST(trace_count, a_profile_splits_a_call_by_function) {
+  Program p;
+  p.image = {
+      0xE8, 0x01, 0x00,  // 100 call 104
+      0xF4,              // 103 hlt
+      0xE8, 0x01, 0x00,  // 104 call 108
+      0xC3,              // 107 ret
+      0x90,              // 108 nop
+      0xC3,              // 109 ret
+  };
+  p.linear_base = BASE;
+  p.functions = {{0x100, "start"}, {0x104, "outer"}, {0x108, "inner"}};
+  TraceCounter counter(p, {"outer"}, "", {"outer"});
+  for (uint32_t offset : {0x100, 0x104, 0x108, 0x109, 0x107, 0x103}) counter.step(BASE + offset);
+  counter.finish();
+  const FunctionClocks& outer = counter.count().functions.at("outer");
+  // call 23 and ret 20 in outer; nop 4 (its fetch) and ret 20 in inner; the
+  // call into outer only in its whole clocks.
+  EXPECT_EQ(outer.profile.at("outer").clocks, 23u + 20);
+  EXPECT_EQ(outer.profile.at("inner").clocks, 4u + 20);
+  EXPECT_EQ(outer.profile.at("inner").calls, 1u);
+  EXPECT_EQ(outer.profile.count("start"), 0u);
+  EXPECT_EQ(outer.clocks, 23u + 43 + 24);
+}
+
+}  // namespace

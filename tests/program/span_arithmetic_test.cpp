@@ -6,6 +6,7 @@
 
 #include "runtime/extended.h"
 #include "timing/object_frequency.h"
+#include "timing/span_set.h"
 #include "timing/span_timer.h"
 #include "timing/vertical.h"
 
@@ -42,6 +43,19 @@ TEST(line_rate, many_spans_give_the_rate_of_their_mean_span) {
     EXPECT_DOUBLE_EQ(one, LINES_PER_SPAN * PIT_HZ / ticks) << ticks;
     EXPECT_EQ(line_rate(1024, 1024 * ticks), one) << ticks;
     EXPECT_EQ(line_rate(65535, 65535 * ticks), one) << ticks;
+  }
+}
+
+// The wrap test in 16-bit words against its definition in 32 bits, for every
+// reading and the single lines around both of its bounds and between them.
+TEST(span_wrapped, is_the_193_line_product_against_the_reading) {
+  for (uint32_t line = 0; line < 700; ++line) {
+    for (uint32_t ticks = 0; ticks <= 0xFFFF; ++ticks) {
+      LineSpan span{static_cast<uint16_t>(ticks), static_cast<uint16_t>(line)};
+      uint32_t long_reading = static_cast<uint16_t>(ticks + line);
+      bool want = line * (LINES_PER_SPAN + 1u) >= long_reading + 0x8000u;
+      if (span_wrapped(span) != want) FAIL() << "line " << line << " ticks " << ticks;
+    }
   }
 }
 
@@ -135,3 +149,22 @@ TEST(rates, are_the_x87_extended_precision_results) {
 }
 
 #endif
+
+// Once seeded, a span counts within half a line of the reference (7296 / 384
+// = 19 ticks) and not one tick further, and its square goes into the spread.
+TEST(span_set, counts_spans_within_half_a_line_of_the_reference) {
+  struct Case {
+    uint16_t ticks;
+    bool counted;
+  };
+  const Case cases[] = {{7296, true}, {7315, true}, {7316, false}, {7277, true}, {7276, false}, {65535, false}};
+  for (const Case& c : cases) {
+    SpanSet set{};
+    for (uint8_t i = 0; i < SPAN_SET_SEED; ++i) span_set_add(&set, 7296);
+    span_set_add(&set, c.ticks);
+    EXPECT_EQ(set.last_counted, c.counted) << c.ticks;
+    int32_t d = c.ticks - 7296;
+    EXPECT_EQ(set.sum_d2, c.counted ? static_cast<uint32_t>(d * d) : 0u) << c.ticks;
+    EXPECT_EQ(set.counted, SPAN_SET_SEED + (c.counted ? 1 : 0)) << c.ticks;
+  }
+}

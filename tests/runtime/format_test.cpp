@@ -181,7 +181,7 @@ TEST(format_v, never_writes_past_cap_and_returns_the_full_length) {
     const char* fmt;
     double value;
   };
-  const Case cases[] = {{"%f", 1e308}, {"%-20.3f|", -2.5}, {"%10.6lf kHz\r", 31.46875}, {"%.25f", 0.1}};
+  const Case cases[] = {{"%f", 1e308}, {"%-20.3f|", -2.5}, {"Horizontal frequency: %10.6lf kHz\r", 31.46875}, {"%.25f", 0.1}};
   for (const Case& c : cases) {
     char full[1024];
     int length = snprintf(full, sizeof full, c.fmt, c.value);
@@ -199,4 +199,16 @@ TEST(format_v, never_writes_past_cap_and_returns_the_full_length) {
       EXPECT_EQ(buffer[kept], '\0') << c.fmt << " cap " << cap;
     }
   }
+}
+
+// Widths are held at 65535: the returned length shows the width taken.
+TEST(format, a_width_past_65535_is_held_there) {
+  struct Case {
+    const char* fmt;
+    uint16_t length;
+  };
+  const Case cases[] = {{"%6553d", 6553}, {"%65535d", 65535}, {"%65536d", 65535}, {"%65539d", 65535},
+                        {"%65540d", 65535}, {"%99999999d", 65535}, {"%65529d", 65529}, {"%65531d", 65531}};
+  char text[1];
+  for (const Case& c : cases) EXPECT_EQ(format(text, 0, c.fmt, 7), c.length) << c.fmt;
 }

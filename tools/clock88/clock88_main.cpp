@@ -2,14 +2,21 @@
 // the addresses QEMU logged as it executed them (trace-com.sh).
 //
 //   clock88 --com FILE --map FILE --trace LOG [--ranges START..END,...]
-//           [--watch NAME]... [--within NAME]
+//           [--watch NAME]... [--within NAME] [--profile NAME]...
+//           [--by-offset FILE]
 //
 // --map is NASM's map of the image (its .text labels; those without a '.'
 // are functions). --ranges are the ranges given to QEMU's -dfilter, so that a
 // branch into code that was not logged is costed right. Each --watch NAME
 // prints that function's calls and their clocks, everything they called
 // included; with --within NAME (also watched) only the calls made while NAME
-// runs. The status reads' spacing is printed when the waits were logged.
+// runs. Each --profile NAME (also watched) breaks its calls down by the
+// functions their instructions lie in, with the calls made to each, per call
+// of NAME. --by-offset writes the clocks and executions of each instruction
+// (while --within runs), "OFFSET CLOCKS EXECUTIONS FUNCTION+DISTANCE" a line
+// in hexadecimal offsets, to find the lines of NASM's listing that cost the
+// most. The status reads' spacing is printed when the waits were logged.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -29,7 +36,7 @@ constexpr uint32_t WAIT_GAP_MOST = 400;  // clocks: gaps up to this are a wait's
 
 [[noreturn]] void usage(const std::string& why) {
   std::cerr << "clock88: " << why << "\n"
-            << "usage: clock88 --com FILE --map FILE --trace LOG [--ranges START..END,...] [--watch NAME]... [--within NAME]\n";
+            << "usage: clock88 --com FILE --map FILE --trace LOG [--ranges START..END,...] [--watch NAME]... [--within NAME] [--profile NAME]... [--by-offset FILE]\n";
   std::exit(2);
 }
 
@@ -93,8 +100,8 @@ double ms_of(uint64_t clocks) { return static_cast<double>(clocks) * 1000.0 / CL
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string com, map, trace, ranges, within;
-  std::vector<std::string> watched;
+  std::string com, map, trace, ranges, within, by_offset;
+  std::vector<std::string> watched, profiled;
   for (int i = 1; i < argc; ++i) {
     std::string option = argv[i];
     if (i + 1 >= argc) usage("no value for " + option);
@@ -105,6 +112,8 @@ int main(int argc, char** argv) {
     else if (option == "--ranges") ranges = value;
     else if (option == "--watch") watched.push_back(value);
     else if (option == "--within") within = value, watched.push_back(value);
+    else if (option == "--by-offset") by_offset = value;
+    else if (option == "--profile") profiled.push_back(value), watched.push_back(value);
     else usage("unknown option " + option);
   }
   if (com.empty() || map.empty() || trace.empty()) usage("--com, --map and --trace are needed");
@@ -120,7 +129,7 @@ int main(int argc, char** argv) {
     if (!found) usage("no function " + name + " in " + map);
   }
 
-  clock88::TraceCounter counter(program, watched, within);
+  clock88::TraceCounter counter(program, watched, within, profiled);
   std::ifstream log(trace);
   if (!log) usage("cannot read " + trace);
   for (std::string line; std::getline(log, line);) {
@@ -144,6 +153,33 @@ int main(int argc, char** argv) {
     std::printf("%s: %llu calls, %llu clocks (%.1f ms), %.0f clocks a call (%.2f ms), longest %llu\n", name.c_str(),
                 static_cast<unsigned long long>(f.calls), static_cast<unsigned long long>(f.clocks), ms_of(f.clocks),
                 mean, ms_of(static_cast<uint64_t>(mean)), static_cast<unsigned long long>(f.most));
+  }
+  if (!by_offset.empty()) {
+    std::ofstream out(by_offset);
+    if (!out) usage("cannot write " + by_offset);
+    for (const auto& [offset, spent] : c.by_offset) {
+      const clock88::Symbol* function = nullptr;
+      for (const clock88::Symbol& s : program.functions) {
+        if (s.offset <= offset && (function == nullptr || s.offset > function->offset)) function = &s;
+      }
+      char line[64];
+      std::snprintf(line, sizeof line, "%04X %llu %llu ", offset, static_cast<unsigned long long>(spent.first),
+                    static_cast<unsigned long long>(spent.second));
+      out << line << (function ? function->name : "?") << "+" << std::hex << (function ? offset - function->offset : 0)
+          << std::dec << "\n";
+    }
+  }
+  for (const std::string& name : profiled) {
+    const clock88::FunctionClocks& f = c.functions.at(name);
+    if (f.calls == 0) continue;
+    std::vector<std::pair<std::string, clock88::SelfClocks>> parts(f.profile.begin(), f.profile.end());
+    std::sort(parts.begin(), parts.end(), [](const auto& a, const auto& b) { return a.second.clocks > b.second.clocks; });
+    std::printf("%s by function, a call of it (the call into it not included):\n", name.c_str());
+    const double calls = static_cast<double>(f.calls);
+    for (const auto& [function, self] : parts) {
+      std::printf("  %9.0f clocks %7.1f calls  %s\n", static_cast<double>(self.clocks) / calls,
+                  static_cast<double>(self.calls) / calls, function.c_str());
+    }
   }
   if (!c.read_gaps.empty()) {
     // Gaps longer than a wait's own are other code between two reads.

@@ -10,8 +10,9 @@
 # ext_quotient, print_stderr, check_status_port and key_waiting, a call each)
 # and the horizontal phase's length on an 8088: every line span takes a
 # frame, its waits' sync to the frame and the 196 lines it samples, and its
-# own code fits in the rest of the frame; every progress update adds the
-# whole frames it takes (the spans that follow wait for the next frame).
+# own code fits in the rest of the frame; a progress update adds the whole
+# frames by which it, with its span's own code, outlasts the rest of its
+# span's frame (the next span waits for the next frame's sync).
 #
 #   tools/clock88/count-auto.sh BUILD_DIR [WAIT_SECONDS]
 #
@@ -45,9 +46,9 @@ others="$program_segment..$(printf '0x%x' $((waits_start - 1))),$(printf '0x%x' 
 "$here/trace-com.sh" --com "$com" --args auto --log "$work/phase" --ranges "$others" --timeout 1200 &
 "$clock88" --com "$com" --map "$map" --trace "$work/phase" --ranges "$others" \
   --within _Z18measure_horizontal11AdapterKindbtRK8Extended \
-  --watch _Z9line_span11AdapterKindP8LineSpan --watch _Z13span_set_takeP7SpanSetRK8LineSpan \
+  --profile _Z9line_span11AdapterKindP8LineSpan --profile _Z13span_set_takeP7SpanSetRK8LineSpan \
   --watch _Z15check_line_span11AdapterKindt --watch _Z17check_status_port11AdapterKind \
-  --watch _Z9line_ratemm --watch _Z12ext_quotientdd --watch _Z12print_stderrPKcz --watch _Z11key_waitingv \
+  --profile _Z9line_ratemm --profile _Z12ext_quotientdd --profile _Z12print_stderrPKcz --watch _Z11key_waitingv \
   | tee "$work/phase.txt"
 wait
 awk '
@@ -56,13 +57,20 @@ awk '
     update = per["_Z9line_ratemm"] + per["_Z12ext_quotientdd"] + per["_Z12print_stderrPKcz"] \
              + per["_Z17check_status_port11AdapterKind"] + per["_Z11key_waitingv"]
     spans = calls["_Z9line_span11AdapterKindP8LineSpan"]; updates = calls["_Z12print_stderrPKcz"]
+    span_code = per["_Z9line_span11AdapterKindP8LineSpan"] + per["_Z15check_line_span11AdapterKindt"] \
+                + per["_Z13span_set_takeP7SpanSetRK8LineSpan"]
     clock = 14318180 / 3
-    printf "one progress update: %d clocks, %.1f ms\n", update, update * 1000 / clock
-    n = split("59.92 70.09", hz, " ")
+    printf "one progress update: %d clocks, %.1f ms; a line span'"'"'s own code %d clocks\n", \
+           update, update * 1000 / clock, span_code
+    # A CGA'"'"'s 262-line frame and a VGA'"'"'s 449-line one; a span samples 196.
+    n = split("59.92 70.09", hz, " "); split("262 449", lines, " ")
     for (i = 1; i <= n; ++i) {
-      frame = clock / hz[i]; extra = int(update / frame); if (extra * frame < update) extra += 1
-      printf "horizontal phase at %s Hz frames: %d spans, %d updates: %.1f s on a fast PC, %.1f s on an 8088\n", \
-             hz[i], spans, updates, spans / hz[i], (spans + updates * extra) / hz[i]
+      frame = clock / hz[i]; idle = frame * (lines[i] - 196) / lines[i]
+      over = update + span_code - idle; extra = 0
+      while (over > extra * frame) extra += 1
+      printf "horizontal phase at %s Hz frames of %d lines: %d spans, %d updates of %d extra frames: %.1f s on a fast PC, %.1f s on an 8088 (%+.1f %%)\n", \
+             hz[i], lines[i], spans, updates, extra, spans / hz[i], (spans + updates * extra) / hz[i], \
+             100 * updates * extra / spans
     }
   }' "$work/phase.txt"
 

@@ -13,10 +13,12 @@ constexpr uint8_t SHIFT_COUNT_UNSEEN = 16;
 }  // namespace
 
 TraceCounter::TraceCounter(const Program& program, const std::vector<std::string>& watched,
-                           const std::string& within)
+                           const std::string& within, const std::vector<std::string>& profiled)
     : program_(program), watched_(watched) {
   for (const std::string& name : watched_) {
     if (name == within) within_ = static_cast<int>(watched_offsets_.size());
+    profiled_.push_back(std::find(profiled.begin(), profiled.end(), name) != profiled.end());
+    profile_depth_.push_back(0);
     uint16_t offset = 0;
     for (const Symbol& s : program_.functions) {
       if (s.name == name) offset = s.offset;
@@ -84,8 +86,19 @@ void TraceCounter::cost_previous(int32_t next_offset) {
     port_between_ = true;
   }
   const uint64_t before = count_.clocks;
-  count_.clocks += clocks88(in, run).total;
+  const uint32_t cost = clocks88(in, run).total;
+  count_.clocks += cost;
   ++count_.instructions;
+  if (counting()) {
+    auto& at = count_.by_offset[static_cast<uint16_t>(previous_offset_)];
+    at.first += cost;
+    at.second += 1;
+  }
+  for (size_t i = 0; i < watched_.size(); ++i) {
+    if (profile_depth_[i] > 0 && counting()) {
+      count_.functions[watched_[i]].profile[function_at(previous_offset_)].clocks += cost;
+    }
+  }
 
   if (in.sets_cl >= 0) {
     cl_ = in.sets_cl;
@@ -99,10 +112,17 @@ void TraceCounter::cost_previous(int32_t next_offset) {
   if (call && (!direct_call || next_offset == in.target)) {
     int index = next_offset >= 0 ? watched_index(static_cast<uint16_t>(next_offset)) : -1;
     if (index >= 0 && index == within_) ++within_depth_;
+    for (size_t i = 0; i < watched_.size(); ++i) {
+      if (profile_depth_[i] > 0 && counting()) ++count_.functions[watched_[i]].profile[function_at(next_offset)].calls;
+    }
+    if (index >= 0 && profiled_[static_cast<size_t>(index)]) ++profile_depth_[static_cast<size_t>(index)];
     stack_.push_back({static_cast<uint16_t>(fallthrough), index, before});
   } else if (in.kind == Kind::ret && !stack_.empty()) {
     Frame frame = stack_.back();
     stack_.pop_back();
+    if (frame.watched >= 0 && profiled_[static_cast<size_t>(frame.watched)]) {
+      --profile_depth_[static_cast<size_t>(frame.watched)];
+    }
     if (frame.watched >= 0 && frame.watched == within_) --within_depth_;
     if (frame.watched >= 0 && (within_ < 0 || frame.watched == within_ || within_depth_ > 0)) {
       FunctionClocks& f = count_.functions[watched_[static_cast<size_t>(frame.watched)]];

@@ -30,10 +30,18 @@ struct Program {
   std::vector<std::pair<uint32_t, uint32_t>> logged;
 };
 
+// Where a profiled function's clocks went: by the function each instruction
+// run during its calls lies in (itself and everything it called).
+struct SelfClocks {
+  uint64_t clocks = 0;
+  uint64_t calls = 0;  // calls of that function made during the profiled ones
+};
+
 struct FunctionClocks {
   uint64_t calls = 0;
   uint64_t clocks = 0;  // with the call and the return
   uint64_t most = 0;    // the longest call
+  std::map<std::string, SelfClocks> profile;  // only for a function profiled
 };
 
 struct Count {
@@ -45,6 +53,9 @@ struct Count {
   uint64_t unknown_cl = 0;     // shifts by CL whose count was not seen set (costed as 16)
   uint64_t repeated_logs = 0;  // an address logged twice running, not a REP
   std::map<std::string, FunctionClocks> functions;  // the ones asked for
+  // Clocks and executions by the instruction's offset in the segment, while
+  // the `within` function runs (everywhere without one).
+  std::map<uint16_t, std::pair<uint64_t, uint64_t>> by_offset;
   // The clocks between two status reads (IN from the port in DX) with no
   // other port access between them, by gap.
   std::map<uint32_t, uint64_t> read_gaps;
@@ -60,7 +71,10 @@ class TraceCounter {
  public:
   // `within`, when not empty, one of `watched`: the others' calls count only
   // while it runs.
-  TraceCounter(const Program& program, const std::vector<std::string>& watched, const std::string& within = "");
+  // `profiled`: watched functions whose calls are broken down by the
+  // functions their clocks go to (FunctionClocks::profile).
+  TraceCounter(const Program& program, const std::vector<std::string>& watched, const std::string& within = "",
+               const std::vector<std::string>& profiled = {});
   void step(uint32_t linear);  // the next executed instruction
   void finish();
   const Count& count() const { return count_; }
@@ -81,6 +95,9 @@ class TraceCounter {
   std::vector<uint16_t> watched_offsets_;
   int within_ = -1;
   int within_depth_ = 0;
+  std::vector<bool> profiled_;       // by index into watched_
+  std::vector<int> profile_depth_;   // calls of each running, when profiled
+  bool counting() const { return within_ < 0 || within_depth_ > 0; }
   Count count_;
   std::vector<Frame> stack_;
   bool have_previous_ = false;
