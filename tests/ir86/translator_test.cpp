@@ -321,3 +321,26 @@ TEST(ir86, extends_bytes_for_the_hand_written_code_only) {
     EXPECT_EQ(count(function_code(code, "pass"), "mov ah, 0"), 1u) << code;  // for `outside` alone
   }
 }
+
+// Between translated functions nobody extends a byte: a zeroext argument
+// that only the module passes, and a zeroext result that only the module
+// reads, have an undefined high byte, so that widening either takes AH to 0.
+TEST(ir86, widens_a_byte_that_only_translated_code_passed_or_returned) {
+  const std::string ir =
+      "target datalayout = \"e-m:e-p:16:16-i32:16-i64:16-f32:16-f64:16-a:8-n8:16-S16\"\n"
+      "define i16 @widen(i8 zeroext %b) {\n  %w = zext i8 %b to i16\n  ret i16 %w\n}\n"
+      "define zeroext i8 @low(i16 %x) {\n  %t = trunc i16 %x to i8\n  ret i8 %t\n}\n"
+      "define i16 @use(i16 %x) {\n  %t = trunc i16 %x to i8\n  %r = call i16 @widen(i8 zeroext %t)\n"
+      "  %l = call zeroext i8 @low(i16 %x)\n  %lw = zext i8 %l to i16\n  %s = add i16 %r, %lw\n"
+      "  ret i16 %s\n}\n";
+  const std::string hand_written = std::string(IR86_WORK_DIR) + "/widen_hand_written.asm";
+  std::ofstream(hand_written) << "    call use\n";
+  Translation t = translate("widen", ir, "--assembly " + hand_written);
+  ASSERT_EQ(t.status, 0) << t.messages;
+  std::ifstream in(std::string(IR86_WORK_DIR) + "/widen.asm");
+  std::ostringstream text;
+  text << in.rdbuf();
+  const std::string code = text.str();
+  EXPECT_NE(function_code(code, "widen").find("mov ah, 0"), std::string::npos) << code;
+  EXPECT_NE(function_code(code, "use").find("mov ah, 0"), std::string::npos) << code;
+}
