@@ -35,6 +35,20 @@ Translation translate(const std::string& name, const std::string& ir, const std:
   return t;
 }
 
+// The NASM source the translation `name` wrote.
+std::string translated_text(const std::string& name) {
+  std::ifstream in(std::string(IR86_WORK_DIR) + "/" + name + ".asm");
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+size_t occurrences(const std::string& s, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+  return n;
+}
+
 // A function whose fourth line is `body`.
 std::string function_with(const std::string& body) {
   return "target datalayout = \"e-m:e-p:16:16-i32:16-i64:16-f32:16-f64:16-a:8-n8:16-S16\"\n"
@@ -81,11 +95,9 @@ TEST(ir86, refuses_what_it_does_not_handle_with_its_name_and_line) {
 TEST(ir86, translates_a_function_it_handles) {
   Translation t = translate("plain", function_with("  %c = add i16 %a, %b"));
   EXPECT_EQ(t.status, 0) << t.messages;
-  std::ifstream in(std::string(IR86_WORK_DIR) + "/plain.asm");
-  std::ostringstream text;
-  text << in.rdbuf();
-  EXPECT_NE(text.str().find("\nf:\n"), std::string::npos);
-  EXPECT_NE(text.str().find("cpu 8086"), std::string::npos);
+  const std::string code = translated_text("plain");
+  EXPECT_NE(code.find("\nf:\n"), std::string::npos);
+  EXPECT_NE(code.find("cpu 8086"), std::string::npos);
 }
 
 // An argument read again and again is read from the caller's words once and
@@ -101,15 +113,8 @@ TEST(ir86, holds_an_argument_read_often_in_a_register) {
       "}\n";
   Translation t = translate("argument_held", ir);
   ASSERT_EQ(t.status, 0) << t.messages;
-  std::ifstream in(std::string(IR86_WORK_DIR) + "/argument_held.asm");
-  std::ostringstream text;
-  text << in.rdbuf();
-  const std::string code = text.str();
-  auto count = [&](const std::string& s) {
-    size_t n = 0;
-    for (size_t at = code.find(s); at != std::string::npos; at = code.find(s, at + 1)) ++n;
-    return n;
-  };
+  const std::string code = translated_text("argument_held");
+  auto count = [&](const std::string& what) { return occurrences(code, what); };
   // Below the saved SI and BP, %a is at [bp+6] and %b at [bp+8].
   EXPECT_EQ(count("[bp+6]"), 1u) << code;
   EXPECT_GE(count("push si"), 4u) << code;  // saved, then the arguments after the first
@@ -131,13 +136,8 @@ TEST(ir86, loads_a_pointer_argument_once_for_the_stores_through_it) {
       "}\n";
   Translation t = translate("pointer_argument", ir);
   ASSERT_EQ(t.status, 0) << t.messages;
-  std::ifstream in(std::string(IR86_WORK_DIR) + "/pointer_argument.asm");
-  std::ostringstream text;
-  text << in.rdbuf();
-  const std::string code = text.str();
-  size_t loads = 0;
-  for (size_t at = code.find("[bp+"); at != std::string::npos; at = code.find("[bp+", at + 1)) ++loads;
-  EXPECT_EQ(loads, 1u) << code;
+  const std::string code = translated_text("pointer_argument");
+  EXPECT_EQ(occurrences(code, "[bp+"), 1u) << code;
 }
 
 // reg2mem keeps a value used in other blocks in an alloca of its own. When
@@ -176,10 +176,8 @@ TEST(ir86, makes_an_address_an_alloca_only_ever_holds_where_it_is_loaded) {
   for (const Case& c : cases) {
     Translation t = translate(c.name, program(c.second_store));
     ASSERT_EQ(t.status, 0) << t.messages;
-    std::ifstream in(std::string(IR86_WORK_DIR) + "/" + c.name + ".asm");
-    std::ostringstream text;
-    text << in.rdbuf();
-    const std::string code = text.str().substr(text.str().find("\nf:\n"));
+    const std::string translation = translated_text(c.name);
+    const std::string code = translation.substr(translation.find("\nf:\n"));
     EXPECT_EQ(code.find("lea ") == std::string::npos, c.held) << c.name << code;
     EXPECT_EQ(code.find("[bx") == std::string::npos && code.find("[si") == std::string::npos &&
                   code.find("[di") == std::string::npos,
@@ -249,10 +247,7 @@ TEST(ir86, lets_a_function_called_only_by_the_module_remove_its_own_arguments) {
     const std::string name = told ? "removal" : "removal_untold";
     Translation t = translate(name, ir, told ? "--assembly " + hand_written : "");
     ASSERT_EQ(t.status, 0) << t.messages;
-    std::ifstream in(std::string(IR86_WORK_DIR) + "/" + name + ".asm");
-    std::ostringstream text;
-    text << in.rdbuf();
-    const std::string code = text.str();
+    const std::string code = translated_text(name);
     EXPECT_NE(function_code(code, "own").find(told ? "ret 4\n" : "ret\n"), std::string::npos) << code;
     for (const char* keeps : {"taken", "named", "once", "varargs"}) {
       EXPECT_NE(function_code(code, keeps).find("ret\n"), std::string::npos) << keeps << "\n" << code;
@@ -278,16 +273,9 @@ TEST(ir86, holds_the_address_of_a_local_passed_to_several_calls_in_a_register) {
       "}\n";
   Translation t = translate("address_held", ir);
   ASSERT_EQ(t.status, 0) << t.messages;
-  std::ifstream in(std::string(IR86_WORK_DIR) + "/address_held.asm");
-  std::ostringstream text;
-  text << in.rdbuf();
-  const std::string code = text.str();
-  size_t leas = 0;
-  for (size_t at = code.find("lea "); at != std::string::npos; at = code.find("lea ", at + 1)) ++leas;
-  EXPECT_EQ(leas, 1u) << code;
-  size_t pushes = 0;
-  for (size_t at = code.find("push si"); at != std::string::npos; at = code.find("push si", at + 1)) ++pushes;
-  EXPECT_GE(pushes, 4u) << code;  // saved, then the address for three calls at least
+  const std::string code = translated_text("address_held");
+  EXPECT_EQ(occurrences(code, "lea "), 1u) << code;
+  EXPECT_GE(occurrences(code, "push si"), 4u) << code;  // saved, then the address for three calls at least
 }
 
 // The high byte of an i8 argument or result is extended for the hand-written
@@ -308,15 +296,8 @@ TEST(ir86, extends_bytes_for_the_hand_written_code_only) {
     const std::string name = told ? "extension" : "extension_untold";
     Translation t = translate(name, ir, told ? "--assembly " + hand_written : "");
     ASSERT_EQ(t.status, 0) << t.messages;
-    std::ifstream in(std::string(IR86_WORK_DIR) + "/" + name + ".asm");
-    std::ostringstream text;
-    text << in.rdbuf();
-    const std::string code = text.str();
-    auto count = [](const std::string& s, const std::string& what) {
-      size_t n = 0;
-      for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
-      return n;
-    };
+    const std::string code = translated_text(name);
+    auto count = occurrences;
     EXPECT_EQ(count(function_code(code, "low"), "mov ah, 0"), told ? 0u : 1u) << code;
     EXPECT_EQ(count(function_code(code, "pass"), "mov ah, 0"), 1u) << code;  // for `outside` alone
   }
@@ -337,10 +318,7 @@ TEST(ir86, widens_a_byte_that_only_translated_code_passed_or_returned) {
   std::ofstream(hand_written) << "    call use\n";
   Translation t = translate("widen", ir, "--assembly " + hand_written);
   ASSERT_EQ(t.status, 0) << t.messages;
-  std::ifstream in(std::string(IR86_WORK_DIR) + "/widen.asm");
-  std::ostringstream text;
-  text << in.rdbuf();
-  const std::string code = text.str();
+  const std::string code = translated_text("widen");
   EXPECT_NE(function_code(code, "widen").find("mov ah, 0"), std::string::npos) << code;
   EXPECT_NE(function_code(code, "use").find("mov ah, 0"), std::string::npos) << code;
 }
