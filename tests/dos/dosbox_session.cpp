@@ -94,11 +94,6 @@ std::optional<std::string> find_dosbox() {
   return std::nullopt;
 }
 
-bool emulators_required() {
-  const char* required = std::getenv("RASTIMER_REQUIRE_EMULATORS");
-  return required != nullptr && std::string(required) == "1";
-}
-
 DosboxSession run_in_dosbox(const std::string& dosbox, const std::string& machine,
                             const std::vector<DosCommand>& commands, int timeout_seconds) {
   DosboxSession session{false, 0, "", {}};

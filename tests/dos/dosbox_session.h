@@ -31,8 +31,6 @@ struct DosboxSession {
 
 // The dosbox executable on PATH.
 std::optional<std::string> find_dosbox();
-// True when RASTIMER_REQUIRE_EMULATORS=1: a missing emulator is then an error.
-bool emulators_required();
 
 // Boots DOSBox as the machine (its machine= setting), with RASTIMER.COM and
 // DOSRUN.COM on drive C:, and runs the commands.

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "dosbox_session.h"
+#include "kit/required_tools.h"
 #include "kit/text.h"
 
 namespace {

@@ -1,21 +1,10 @@
 // The floppy checks need mtools (RASTIMER.CFG is set and RESULTS.TXT read
-// back with it) and their emulator (FLOPPY_EMULATOR: QEMU or DOSBox). When
-// one is missing the whole program reports itself skipped (exit code 77),
-// unless RASTIMER_REQUIRE_EMULATORS=1 makes that a failure.
-#include <cstdio>
-#include <cstdlib>
+// back with it) and their emulator (FLOPPY_EMULATOR: QEMU or DOSBox).
 #include <string>
 
 #include <gtest/gtest.h>
 
-namespace {
-
-bool on_path(const std::string& program) {
-  const std::string command = "command -v " + program + " >/dev/null 2>&1";
-  return std::system(command.c_str()) == 0;
-}
-
-}  // namespace
+#include "kit/required_tools.h"
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
@@ -28,14 +17,5 @@ int main(int argc, char** argv) {
     missing += " qemu-system-i386 (package qemu-system-x86)";
   }
   if (emulator == "dosbox" && !on_path("dosbox")) missing += " dosbox";
-  if (!missing.empty()) {
-    const char* required = std::getenv("RASTIMER_REQUIRE_EMULATORS");
-    if (required != nullptr && std::string(required) == "1") {
-      std::fprintf(stderr, "missing, but RASTIMER_REQUIRE_EMULATORS=1:%s\n", missing.c_str());
-      return 1;
-    }
-    std::fprintf(stderr, "skipped: not installed:%s\n", missing.c_str());
-    return 77;
-  }
-  return RUN_ALL_TESTS();
+  return run_tests_unless_missing(missing);
 }
