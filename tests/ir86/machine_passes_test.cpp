@@ -222,6 +222,22 @@ TEST(shorten, takes_the_shorter_form_where_the_flags_allow) {
             });
 }
 
+TEST(exchange_with_accumulator, moves_through_ax_by_xchg_where_the_source_is_dead_after) {
+  run_table(ir86::exchange_with_accumulator,
+            {
+                {"out of AX, AX dead after", "mov bx, ax; mov ax, 1; push bx; ret <ax>",
+                 "xchg ax, bx; mov ax, 1; push bx; ret <ax>"},
+                {"into AX, the source dead after", "mov ax, si; ret <ax>", "xchg ax, si; ret <ax>"},
+                {"not while AX is read after", "mov bx, ax; push bx; ret <ax>", "mov bx, ax; push bx; ret <ax>"},
+                {"not while the source is read after", "mov ax, dx; push dx; ret <ax>",
+                 "mov ax, dx; push dx; ret <ax>"},
+                {"not when AX is read at a jump's target", "mov cx, ax; je .a; ret; .a:; push ax; ret",
+                 "mov cx, ax; je .a; ret; .a:; push ax; ret"},
+                {"not between other registers", "mov bx, cx; ret <bx>", "mov bx, cx; ret <bx>"},
+                {"not the stack pointer", "mov ax, sp; ret <ax>", "mov ax, sp; ret <ax>"},
+            });
+}
+
 TEST(merge_stack_releases, releases_arguments_once_for_the_calls_of_a_straight_run) {
   run_table(ir86::merge_stack_releases,
             {

@@ -472,7 +472,8 @@ Code FunctionEmitter::translate_body(size_t& size, bool search) {
     std::vector<FrameObject> objects = plan_.objects;
     for (int32_t offset : spilled) objects.push_back({offset, 2, false});
     Code finished = drop_unused_frame(drop_idle_stack_restores(lay_out_frame(
-        simplify_jumps(drop_dead_moves(mirror_loads(shorten(merge_stack_releases(allocated)), unreached))),
+        exchange_with_accumulator(
+            simplify_jumps(drop_dead_moves(mirror_loads(shorten(merge_stack_releases(allocated)), unreached)))),
         objects)));
     size_t bytes = 0;
     for (const Inst& in : finished) bytes += encoded_size(in);

@@ -624,6 +624,25 @@ Code shorten(const Code& code) {
   return out;
 }
 
+Code exchange_with_accumulator(const Code& code) {
+  const std::vector<Places> live = live_after(code, register_access(code), WORD_REGISTERS);
+  Code out;
+  for (size_t i = 0; i < code.size(); ++i) {
+    const Inst& in = code[i];
+    if (in.op == Op::mov && is_value_register(in.a) && is_value_register(in.b) && in.a != in.b &&
+        (in.a.is_reg(Reg::ax) || in.b.is_reg(Reg::ax))) {
+      const Reg other = in.a.is_reg(Reg::ax) ? in.b.reg : in.a.reg;
+      // The register that is only read keeps the other's value: dead after.
+      if (!live[i].has(size_t(in.b.reg))) {
+        out.push_back(make(Op::xchg, reg(Reg::ax), reg(other)));
+        continue;
+      }
+    }
+    out.push_back(in);
+  }
+  return out;
+}
+
 namespace {
 
 Code simplify_jumps_once(const Code& input) {

@@ -78,6 +78,13 @@ bool flags_dead_after(const Code& code, size_t i);
 //   holds nothing live.
 Code shorten(const Code& code);
 
+// `mov R, ax` where AX is dead after it, and `mov ax, R` where R is, become
+// `xchg ax, R`: one byte where the move takes two, the flags alike left as
+// they are (R a word register, not SP or BP). It comes after the passes
+// that follow values from register to register, for which an XCHG writes
+// both of its registers.
+Code exchange_with_accumulator(const Code& code);
+
 // The arguments of a call are released together with those of the next
 // call in the same straight run (`add sp, N` after each becomes one after
 // the last), or by the epilogue's `mov sp, bp`; between them only pushes,
