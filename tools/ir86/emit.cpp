@@ -471,10 +471,9 @@ Code FunctionEmitter::translate_body(size_t& size, bool search) {
         tidy(allocate_registers(naive, slots, plan_.block_words, spilled, way, &in_memory)), unreached));
     std::vector<FrameObject> objects = plan_.objects;
     for (int32_t offset : spilled) objects.push_back({offset, 2, false});
-    Code finished = drop_unused_frame(drop_idle_stack_restores(lay_out_frame(
-        exchange_with_accumulator(
-            simplify_jumps(drop_dead_moves(mirror_loads(shorten(merge_stack_releases(allocated)), unreached)))),
-        objects)));
+    Code shortened = mirror_loads(shorten(share_constants(merge_stack_releases(allocated))), unreached);
+    Code finished = drop_unused_frame(drop_idle_stack_restores(
+        lay_out_frame(exchange_with_accumulator(simplify_jumps(drop_dead_moves(shortened))), objects)));
     size_t bytes = 0;
     for (const Inst& in : finished) bytes += encoded_size(in);
     if (best.empty() || bytes < size) {
