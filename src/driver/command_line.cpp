@@ -21,7 +21,7 @@ int run_command_line(int count, char** args) {
   int16_t first = static_cast<int16_t>(hex_to_i32(args[0]));
   int16_t end = static_cast<int16_t>(hex_to_i32(args[1]));
   if (first >= end) {
-    print_stderr("RASTIMER: Can't read numbers\n");
+    print_message("Can't read numbers\n");
     return EXIT_REFUSED;
   }
   warn_if_virtualised();

@@ -47,11 +47,11 @@ uint8_t line_span_fault(const SpanSet& set, uint16_t pass256) {
   if (verdict != PhaseEnd::measured) return verdict;
   uint8_t fault = line_span_fault(set, pass256);
   if (fault == SAMPLED_LATE) {
-    print_stderr("RASTIMER: line spans on %03Xh sampled a line late; line rate not measured.\n", status_port(kind));
+    print_message("line spans on %03Xh sampled a line late; line rate not measured.\n", status_port(kind));
     return PhaseEnd::no_value;
   }
   if (fault == THROUGH_BLANKING) {
-    print_stderr("RASTIMER: the raster on %03Xh shows fewer than %u lines a frame: line spans run "
+    print_message("the raster on %03Xh shows fewer than %u lines a frame: line spans run "
                  "through vertical blanking; line rate not measured.\n",
                  status_port(kind), LINES_PER_SPAN + 4);
     return PhaseEnd::no_value;

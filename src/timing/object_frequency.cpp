@@ -33,7 +33,7 @@ namespace {
   bool positive = (bits >> 63) == 0 && bits != 0;
   bool finite = ((bits >> 52) & 0x7FF) != 0x7FF;
   if (positive && finite) return true;
-  print_stderr("RASTIMER: the object frequency came out as %.6f MHz, which no CRT controller "
+  print_message("the object frequency came out as %.6f MHz, which no CRT controller "
                "gives; not printed.\n",
                ext_quotient(hz_object, 1000000.0));
   return false;
@@ -57,8 +57,8 @@ namespace {
   // A line length that never left the base level leaves the alternate bin
   // empty, and no estimate is made.
   if (!computed || !result->has_estimate) {
-    print_stderr(
-        "RASTIMER: the Horizontal Total register (CRTC 00h) had no effect on the line length; "
+    print_message(
+        "the Horizontal Total register (CRTC 00h) had no effect on the line length; "
         "object frequency not measured.\n");
     return;
   }

@@ -43,7 +43,7 @@ bool report_timing(AdapterKind kind, const Totals& totals, double hz_line, doubl
   uint16_t frame_lines = t.interlaced ? static_cast<uint16_t>(2 * t.lines + 1) : t.lines;
   if (source != TimingSource::none &&
       (t.chars != totals.chars || frame_lines != totals.lines || t.interlaced != totals.interlaced)) {
-    print_stderr("RASTIMER: the %s give %u characters by %u lines%s, not what the signal has; no timing line.\n",
+    print_message("the %s give %u characters by %u lines%s, not what the signal has; no timing line.\n",
                  controller_name(source), t.chars, frame_lines, t.interlaced ? " interlaced" : "");
     return true;
   }
@@ -69,7 +69,7 @@ bool report_timing(AdapterKind kind, const Totals& totals, double hz_line, doubl
                                                     : length_between(t.hsync_start, t.hsync_end);
     }
     if (!width_agrees(retrace, length_between(t.vsync_start, t.vsync_end)) || !width_agrees(line_bit, line_bit_figure)) {
-      print_stderr("RASTIMER: vertical retrace %.2f lines, line bit %.2f characters (1 sigma %.2f, %.2f): not what "
+      print_message("vertical retrace %.2f lines, line bit %.2f characters (1 sigma %.2f, %.2f): not what "
                    "the %s give.\n",
                    retrace.value, line_bit.value, retrace.sigma, line_bit.sigma, controller_name(source));
     }

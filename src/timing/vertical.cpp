@@ -61,7 +61,7 @@ struct FrameSpans {
   // A mean of a few ticks (a first frame of nearly 65536 ticks read short)
   // can rebuild a span below 0, which wraps the total.
   if (spans->ticks + span_ticks < spans->ticks) {
-    print_stderr("RASTIMER: the frame tick total wrapped past 2^32 (a frame near 18.21 Hz "
+    print_message("the frame tick total wrapped past 2^32 (a frame near 18.21 Hz "
                  "read short); run ended.\n");
     return false;
   }
@@ -92,7 +92,7 @@ struct FrameSpans {
                                              double hz_frame, const Extended& pass_ticks, double* ppm) {
   uint16_t outliers = static_cast<uint16_t>(spans.taken - spans.counted);
   if (too_many_outliers(spans.taken, outliers)) {
-    print_stderr("RASTIMER: frame pulses on %03Xh missed, or the processor taken away: %u of %u "
+    print_message("frame pulses on %03Xh missed, or the processor taken away: %u of %u "
                  "spans off by over %u ticks; frame rate not measured.\n",
                  status_port(kind), outliers, spans.taken, static_cast<uint16_t>(spans.room));
     return PhaseEnd::no_value;
@@ -104,7 +104,7 @@ struct FrameSpans {
     return PhaseEnd::no_value;
   }
   if (line_known(hz_line) && !frame_is_raster(hz_line, hz_frame)) {
-    print_stderr("RASTIMER: under %u or over %u lines a frame: no raster (or a frame rate near "
+    print_message("under %u or over %u lines a frame: no raster (or a frame rate near "
                  "or below 18.21 Hz); run ended.\n",
                  FEWEST_LINES_PER_FRAME, MOST_LINES_PER_FRAME);
     return PhaseEnd::no_value;
@@ -152,7 +152,7 @@ Measured measure_vertical(AdapterKind kind, bool auto_stop, double hz_line, uint
     result.end = PhaseEnd::no_value;
     if (!take_frame_span(&spans, reading, span_frames)) return result;
     if (spans.ticks == 0) {
-      print_stderr("RASTIMER: a frame span read 0 ticks; frame rate not measured; run ended.\n");
+      print_message("a frame span read 0 ticks; frame rate not measured; run ended.\n");
       return result;
     }
     result.hz = frame_rate(spans.frames, spans.ticks);
