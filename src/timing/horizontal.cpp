@@ -71,16 +71,10 @@ Measured measure_horizontal(AdapterKind kind, bool auto_stop, uint16_t pass256, 
   // The 16-bit span count wraps to 0 after 65535 spans, which ends the phase.
   while (++spans != 0) {
     LineSpan span{};
-    if (!line_span(kind, &span)) {
-      result.end = PhaseEnd::signal_lost;
-      return result;
-    }
-    result.end = check_line_span(kind, span.ticks);
+    result.end = checked_line_span(kind, spans, &span);
     if (result.end != PhaseEnd::measured) return result;
     span_set_take(&set, span);
     if (spans % HORIZONTAL_ESTIMATE_SPANS != 0) continue;
-    result.end = check_status_port(kind);
-    if (result.end != PhaseEnd::measured) return result;
 
     if (set.counted != 0) {
       result.hz = line_rate(set.counted, set.ticks);

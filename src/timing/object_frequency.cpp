@@ -11,6 +11,10 @@
 
 namespace {
 
+// The clock in MHz, as the progress line (ending in '\r') and the result
+// line ('\n').
+constexpr char CLOCK_LINE[] = "Object     frequency: %10.6lf MHz%c";
+
 // Both bins' spans must agree, each within itself.
 [[gnu::noinline]] PhaseEnd judge_bins(AdapterKind kind, const LengthBins& bins, uint16_t wrapped, const Extended& pass_ticks) {
   PhaseEnd verdict = judge_line_spans(kind, bins.base.set, wrapped, pass_ticks, "object frequency");
@@ -44,9 +48,7 @@ namespace {
   double rate_alt = line_rate(bins.alt.set.counted, bins.alt.set.ticks);
   result->rate_base = line_rate(bins.base.set.counted, bins.base.set.ticks);
   result->has_estimate = object_clock(result->rate_base, rate_alt, result->ht.step, &result->clock.hz);
-  if (result->has_estimate) {
-    print_stderr("Object     frequency: %10.6lf MHz\r", ext_quotient(result->clock.hz, 1000000.0));
-  }
+  if (result->has_estimate) print_stderr(CLOCK_LINE, ext_quotient(result->clock.hz, 1000000.0), '\r');
 }
 
 // Whether the bins give a clock, with the message if not, and the result
@@ -65,7 +67,7 @@ namespace {
   if (judge_bins(kind, bins, wrapped, pass_ticks) != PhaseEnd::measured) return;
   Extended ppm = object_ppm(bins, pass_ticks);
   if (!object_clock_possible(result->clock.hz) || !certain_enough(ppm, "object frequency")) return;
-  print_stdout("Object     frequency: %10.6lf MHz\n", ext_quotient(result->clock.hz, 1000000.0));
+  print_stdout(CLOCK_LINE, ext_quotient(result->clock.hz, 1000000.0), '\n');
   result->clock.ppm = ext_to_double(ppm);
   result->clock.end = PhaseEnd::measured;
 }
@@ -101,13 +103,7 @@ ObjectFrequency measure_object_frequency(AdapterKind kind, bool auto_stop, doubl
     }
 
     LineSpan span{};
-    if (!line_span(kind, &span)) {
-      result.clock.end = PhaseEnd::signal_lost;
-      return result;
-    }
-    result.clock.end = check_line_span(kind, span.ticks);
-    if (result.clock.end != PhaseEnd::measured) return result;
-    if (iteration % OBJECT_ESTIMATE_SPANS == 0) result.clock.end = check_status_port(kind);
+    result.clock.end = checked_line_span(kind, iteration, &span);
     if (result.clock.end != PhaseEnd::measured) return result;
     if (span_wrapped(span)) ++wrapped;
     bin_span(&bins, iteration, span.ticks);

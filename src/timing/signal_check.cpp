@@ -45,6 +45,13 @@ PhaseEnd check_line_span(AdapterKind kind, uint16_t ticks) {
   return PhaseEnd::signal_lost;
 }
 
+PhaseEnd checked_line_span(AdapterKind kind, uint16_t count, LineSpan* span) {
+  if (!line_span(kind, span)) return PhaseEnd::signal_lost;
+  PhaseEnd end = check_line_span(kind, span->ticks);
+  if (end == PhaseEnd::measured && count % STATUS_CHECK_SPANS == 0) end = check_status_port(kind);
+  return end;
+}
+
 bool frame_is_raster(double hz_line, double hz_frame) {
   // The quotient as the scan lines of the geometry line are formed; a NaN
   // passes neither comparison.

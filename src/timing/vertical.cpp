@@ -12,6 +12,9 @@ namespace {
 
 constexpr uint8_t FRAME_ROOM_OFFSETS = 12;
 
+// The progress line ends in '\r', the result line in '\n'.
+constexpr char FRAME_RATE_LINE[] = "Vertikal   frequency: %10.6lf  Hz%c";
+
 // hz_line is 0 when the line phase gave no figure. Compared in the program's
 // own arithmetic: the DOS builds have no floating point.
 bool line_known(double hz_line) { return ext_less(ext_from_u16(0), ext_from_double(hz_line)); }
@@ -156,13 +159,13 @@ Measured measure_vertical(AdapterKind kind, bool auto_stop, double hz_line, uint
       return result;
     }
     result.hz = frame_rate(spans.frames, spans.ticks);
-    print_stderr("Vertikal   frequency: %10.6lf  Hz\r", result.hz);
+    print_stderr(FRAME_RATE_LINE, result.hz, '\r');
 
     if (key_waiting()) break;
     if (spans.frames >= AUTO_STOP_FRAMES && auto_stop) break;
     if (span_frames < MAX_SPAN_FRAMES) span_frames = static_cast<uint16_t>(span_frames * 2);
   }
   result.end = judge_frame_phase(kind, spans, hz_line, result.hz, pass_ticks, &result.ppm);
-  if (result.end == PhaseEnd::measured) print_stdout("Vertikal   frequency: %10.6lf  Hz\n", result.hz);
+  if (result.end == PhaseEnd::measured) print_stdout(FRAME_RATE_LINE, result.hz, '\n');
   return result;
 }
