@@ -2,6 +2,7 @@
 
 #include "runtime/console.h"
 #include "runtime/extended.h"
+#include "timing/pixel_geometry.h"
 #include "timing/span_timer.h"
 #include "timing/sync_widths.h"
 #include "timing/timing_text.h"
@@ -14,7 +15,7 @@ constexpr ModeTiming NOTHING_KNOWN = {TIMING_UNKNOWN, TIMING_UNKNOWN, TIMING_UNK
 
 // The figure closest to the width, as the line's whole lines.
 uint16_t whole(double value) {
-  return static_cast<uint16_t>(ext_to_i64_toward_zero(ext_add(ext_from_double(value), ext_from_double(0.5))));
+  return static_cast<uint16_t>(rounded16(ext_from_double(value)));
 }
 
 const char* controller_name(TimingSource source) {
