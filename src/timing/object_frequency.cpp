@@ -2,6 +2,7 @@
 
 #include "hw/pc_hw.h"
 #include "runtime/console.h"
+#include "runtime/words.h"
 #include "timing/agreement.h"
 #include "timing/horizontal_total.h"
 #include "timing/length_bins.h"
@@ -33,9 +34,11 @@ constexpr char CLOCK_LINE[] = "Object     frequency: %10.6lf MHz%c";
 // A clock at or below zero, or not finite, is a fault of the measurement:
 // told from the double's bits, as the DOS builds have no floating point.
 [[gnu::noinline]] bool object_clock_possible(double hz_object) {
+  // The sign and the exponent field lie in the top word.
   uint64_t bits = __builtin_bit_cast(uint64_t, hz_object);
-  bool positive = (bits >> 63) == 0 && bits != 0;
-  bool finite = ((bits >> 52) & 0x7FF) != 0x7FF;
+  uint16_t top = top_word(bits);
+  bool positive = (top & 0x8000) == 0 && bits != 0;
+  bool finite = (top & 0x7FF0) != 0x7FF0;
   if (positive && finite) return true;
   print_message("the object frequency came out as %.6f MHz, which no CRT controller "
                "gives; not printed.\n",

@@ -26,7 +26,8 @@ bool line_known(double hz_line) { return ext_less(ext_from_u16(0), ext_from_doub
 // leave room; a span off by more had a frame pulse missed or the processor
 // taken away. On a VGA at 1 us a pass, 26 ticks: less than a line.
 [[gnu::noinline]] uint32_t frame_room(uint16_t pass256) {
-  return FRAME_ROOM_OFFSETS * (uint32_t{pass256} / POLL_PASSES_TIMED + 2u);
+  // At most 12 x 257 ticks: 16 bits hold it.
+  return static_cast<uint16_t>(FRAME_ROOM_OFFSETS * (pass256 / POLL_PASSES_TIMED + 2u));
 }
 
 // The frame spans counted: each after the first is compared with its
@@ -56,7 +57,8 @@ struct FrameSpans {
     // room below allows for.
     expected = span_frames * (spans->ticks / spans->frames);
     span_ticks = rebuild_span(reading, expected, &rebuild_residual);
-    int32_t magnitude = rebuild_residual < 0 ? -int32_t{rebuild_residual} : int32_t{rebuild_residual};
+    uint16_t magnitude = static_cast<uint16_t>(rebuild_residual < 0 ? 0u - static_cast<uint16_t>(rebuild_residual)
+                                                                    : static_cast<uint16_t>(rebuild_residual));
     if (magnitude > SPAN_TOLERANCE) print_stderr("Problem reading vertikal frequency.\r\n");
   } else {
     span_ticks = rebuild_span(reading, expected, &rebuild_residual);
