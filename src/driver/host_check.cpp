@@ -43,6 +43,6 @@ void warn_if_virtualised() {
   const char* host = multitasking_host(ask_host());
   if (host == nullptr) return;
   print_message("under %s the timer and video ports are virtualised; the figures may "
-               "not be the card's.\n",
-               host);
+                "not be the card's.\n",
+                host);
 }

@@ -52,8 +52,8 @@ uint8_t line_span_fault(const SpanSet& set, uint16_t pass256) {
   }
   if (fault == THROUGH_BLANKING) {
     print_message("the raster on %03Xh shows fewer than %u lines a frame: line spans run "
-                 "through vertical blanking; line rate not measured.\n",
-                 status_port(kind), LINES_PER_SPAN + 4);
+                  "through vertical blanking; line rate not measured.\n",
+                  status_port(kind), LINES_PER_SPAN + 4);
     return PhaseEnd::no_value;
   }
   Extended uncertainty = mean_ppm(set, pass_ticks);

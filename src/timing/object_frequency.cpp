@@ -41,8 +41,8 @@ constexpr char CLOCK_LINE[] = "Object     frequency: %10.6lf MHz%c";
   bool finite = (top & 0x7FF0) != 0x7FF0;
   if (positive && finite) return true;
   print_message("the object frequency came out as %.6f MHz, which no CRT controller "
-               "gives; not printed.\n",
-               ext_quotient(hz_object, 1000000.0));
+                "gives; not printed.\n",
+                ext_quotient(hz_object, 1000000.0));
   return false;
 }
 

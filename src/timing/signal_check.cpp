@@ -25,8 +25,8 @@ bool status_changes_every_read(AdapterKind kind) {
 PhaseEnd check_status_port(AdapterKind kind) {
   if (!status_changes_every_read(kind)) return PhaseEnd::measured;
   print_message("status port %03Xh changes its bits with every read, not with a video "
-               "signal; run ended.\n",
-               status_port(kind));
+                "signal; run ended.\n",
+                status_port(kind));
   return PhaseEnd::signal_lost;
 }
 
@@ -40,8 +40,8 @@ PhaseEnd check_line_span(AdapterKind kind, uint16_t ticks) {
   if (ticks >= SHORTEST_LINE_SPAN) return PhaseEnd::measured;
   if (check_status_port(kind) != PhaseEnd::measured) return PhaseEnd::signal_lost;
   print_message("status port %03Xh: 192 lines in %u ticks, too short for a monitor "
-               "(or slower than 3495.65 Hz); run ended.\n",
-               status_port(kind), ticks);
+                "(or slower than 3495.65 Hz); run ended.\n",
+                status_port(kind), ticks);
   return PhaseEnd::signal_lost;
 }
 

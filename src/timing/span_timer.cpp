@@ -20,7 +20,7 @@ bool signal_lost(AdapterKind kind, uint8_t mask) {
   uint8_t bit = 0;
   while ((mask >> bit) != 1) ++bit;
   print_message("status port %03Xh bit %u (%s) did not change; run ended.\n",
-               status_port(kind), bit, bit_name(kind, mask));
+                status_port(kind), bit, bit_name(kind, mask));
   return false;
 }
 

@@ -45,7 +45,7 @@ bool report_timing(AdapterKind kind, const Totals& totals, double hz_line, doubl
   if (source != TimingSource::none &&
       (t.chars != totals.chars || frame_lines != totals.lines || t.interlaced != totals.interlaced)) {
     print_message("the %s give %u characters by %u lines%s, not what the signal has; no timing line.\n",
-                 controller_name(source), t.chars, frame_lines, t.interlaced ? " interlaced" : "");
+                  controller_name(source), t.chars, frame_lines, t.interlaced ? " interlaced" : "");
     return true;
   }
   Width retrace = {0, 0};
@@ -71,8 +71,8 @@ bool report_timing(AdapterKind kind, const Totals& totals, double hz_line, doubl
     }
     if (!width_agrees(retrace, length_between(t.vsync_start, t.vsync_end)) || !width_agrees(line_bit, line_bit_figure)) {
       print_message("vertical retrace %.2f lines, line bit %.2f characters (1 sigma %.2f, %.2f): not what "
-                   "the %s give.\n",
-                   retrace.value, line_bit.value, retrace.sigma, line_bit.sigma, controller_name(source));
+                    "the %s give.\n",
+                    retrace.value, line_bit.value, retrace.sigma, line_bit.sigma, controller_name(source));
     }
   }
   print_timing_line(t, whole(retrace.value));

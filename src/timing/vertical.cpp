@@ -67,7 +67,7 @@ struct FrameSpans {
   // can rebuild a span below 0, which wraps the total.
   if (spans->ticks + span_ticks < spans->ticks) {
     print_message("the frame tick total wrapped past 2^32 (a frame near 18.21 Hz "
-                 "read short); run ended.\n");
+                  "read short); run ended.\n");
     return false;
   }
   spans->taken += 1;
@@ -98,8 +98,8 @@ struct FrameSpans {
   uint16_t outliers = static_cast<uint16_t>(spans.taken - spans.counted);
   if (too_many_outliers(spans.taken, outliers)) {
     print_message("frame pulses on %03Xh missed, or the processor taken away: %u of %u "
-                 "spans off by over %u ticks; frame rate not measured.\n",
-                 status_port(kind), outliers, spans.taken, static_cast<uint16_t>(spans.room));
+                  "spans off by over %u ticks; frame rate not measured.\n",
+                  status_port(kind), outliers, spans.taken, static_cast<uint16_t>(spans.room));
     return PhaseEnd::no_value;
   }
   // The residuals' spread; with fewer than two, what the sampling allows.
@@ -110,8 +110,8 @@ struct FrameSpans {
   }
   if (line_known(hz_line) && !frame_is_raster(hz_line, hz_frame)) {
     print_message("under %u or over %u lines a frame: no raster (or a frame rate near "
-                 "or below 18.21 Hz); run ended.\n",
-                 FEWEST_LINES_PER_FRAME, MOST_LINES_PER_FRAME);
+                  "or below 18.21 Hz); run ended.\n",
+                  FEWEST_LINES_PER_FRAME, MOST_LINES_PER_FRAME);
     return PhaseEnd::no_value;
   }
   // The spans' sampling errors add up in the total: sqrt(n) x sigma of a span.
