@@ -28,6 +28,7 @@
 #include "frame_plan.h"
 #include "ir.h"
 #include "machine.h"
+#include "narrow_values.h"
 #include "peephole.h"
 #include "regalloc.h"
 #include "tails.h"
@@ -230,6 +231,10 @@ class FunctionEmitter {
   // zeroext arguments and call results, as the conventions pass them, and
   // the booleans made whole by SBB (each once its code is made).
   std::set<std::string> zero_extended_;
+  // The i32 and i64 values whose high words are known zero (narrow_values.h).
+  std::map<std::string, unsigned> narrow_;
+  unsigned significant(const Operand& o) const { return significant_words(o, narrow_); }
+  void emit_multiply(const Instruction& in, const Val& a, const Val& b);
   bool is_zero_extended(const Operand& o) const {
     return o.kind == Operand::Kind::local && zero_extended_.count(o.name) != 0;
   }
@@ -277,6 +282,7 @@ void FunctionEmitter::emit_function() {
   // stays in memory. Each argument is tried in turn and kept copied where
   // that makes the routine shorter.
   const FramePlan original = plan_frame(f_);
+  narrow_ = narrow_values(f_);
   std::set<size_t> copied;
   plan_ = original;
   size_t best_size = 0;
@@ -865,8 +871,7 @@ void FunctionEmitter::emit_binary(const Instruction& in) {
       store_all(1);
       return;
     }
-    emit_helper_call(words == 2 ? "ir86_mul32" : "ir86_mul64", a, b, words, false);
-    store_all(words);
+    emit_multiply(in, a, b);
     return;
   }
   if (o == Opcode::udiv || o == Opcode::urem || o == Opcode::sdiv || o == Opcode::srem) {
@@ -920,6 +925,55 @@ void FunctionEmitter::emit_binary(const Instruction& in) {
     return;
   }
   refuse(std::string("instruction '") + opcode_name(o) + "' not handled");
+}
+
+// A 32- or 64-bit product. MUL multiplies 16-bit words into DX:AX: where
+// the operands' high words are known zero, fewer word products make the
+// whole, and the helper's general product (three MULs for 32 bits, ten for
+// 64) is not needed.
+void FunctionEmitter::emit_multiply(const Instruction& in, const Val& a_in, const Val& b_in) {
+  const unsigned words = words_of(*in.type);
+  Val a = a_in, b = b_in;
+  unsigned sa = significant(in.operands[0]), sb = significant(in.operands[1]);
+  if (sa < sb) {
+    std::swap(a, b);
+    std::swap(sa, sb);
+  }
+  // b's low word as MUL's operand: memory as it is, else in BX (MUL has no
+  // immediate form; DX:AX take the product).
+  auto factor = [&]() {
+    Arg s = source(b, 0);
+    if (s.is_mem()) return s;
+    load(Reg::bx, b, 0);
+    return reg(Reg::bx);
+  };
+  if (sb == 1 && (sa == 1 || words == 2)) {
+    if (sa == 1) {
+      // Both below 2^16: one MUL is the whole product.
+      load(Reg::ax, a, 0);
+      line(Op::mul, factor());
+      for (unsigned i = 2; i < words; ++i) line(Op::xor_, reg(REGISTER[i]), reg(REGISTER[i]));
+    } else {
+      // a * b0 mod 2^32 = a0 * b0 + ((a1 * b0) mod 2^16) * 2^16.
+      const Arg s = factor();
+      load(Reg::ax, a, 1);
+      line(Op::mul, s);
+      line(Op::mov, reg(Reg::cx), reg(Reg::ax));
+      load(Reg::ax, a, 0);
+      line(Op::mul, s);
+      line(Op::add, reg(Reg::dx), reg(Reg::cx));
+    }
+    store_all(words);
+    return;
+  }
+  if (words == 4 && sa <= 2) {
+    // Two values below 2^32: their whole 64-bit product, four MULs.
+    emit_helper_call("ir86_mul32_wide", a, b, 2, false);
+    store_all(words);
+    return;
+  }
+  emit_helper_call(words == 2 ? "ir86_mul32" : "ir86_mul64", a, b, words, false);
+  store_all(words);
 }
 
 bool is_zero_word(const Val& v, unsigned i) {

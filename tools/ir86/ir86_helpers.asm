@@ -98,6 +98,43 @@ ir86_mul32:
     ret
 %endif
 
+%ifdef USES_ir86_mul32_wide
+; The whole 64-bit product of DX:AX and CX:BX in BX:CX:DX:AX: the four word
+; products, a1 * b1 * 2^32 + (a1 * b0 + a0 * b1) * 2^16 + a0 * b0.
+ir86_mul32_wide:
+    push si
+    push di
+    push bp
+    mov si, ax                  ; a0
+    mov di, dx                  ; a1
+    mul bx                      ; a0 * b0
+    push ax                     ; r0
+    mov bp, dx                  ; r1
+    mov ax, di
+    mul bx                      ; a1 * b0
+    add bp, ax
+    adc dx, 0                   ; below 2^32: no carry out
+    mov bx, dx                  ; r2
+    mov ax, si
+    mul cx                      ; a0 * b1
+    add bp, ax
+    adc bx, dx
+    sbb si, si                  ; -1 where r2 carried into r3
+    mov ax, di
+    mul cx                      ; a1 * b1
+    add ax, bx
+    adc dx, 0                   ; below 2^32 again
+    sub dx, si                  ; r3 takes the carry
+    mov bx, dx
+    mov cx, ax
+    mov dx, bp
+    pop ax
+    pop bp
+    pop di
+    pop si
+    ret
+%endif
+
 %ifdef NEEDS_udivmod32
 ; DX:AX / CX:BX, unsigned: the quotient in DX:AX, the remainder in CX:BX.
 ir86_udivmod32:
