@@ -235,6 +235,7 @@ class FunctionEmitter {
   std::map<std::string, unsigned> narrow_;
   unsigned significant(const Operand& o) const { return significant_words(o, narrow_); }
   void emit_multiply(const Instruction& in, const Val& a, const Val& b);
+  bool emit_constant_shift(Op op, const Val& a, unsigned count, unsigned words);
   bool is_zero_extended(const Operand& o) const {
     return o.kind == Operand::Kind::local && zero_extended_.count(o.name) != 0;
   }
@@ -919,6 +920,10 @@ void FunctionEmitter::emit_binary(const Instruction& in) {
       store_all(1);
       return;
     }
+    if (b.kind == Val::Kind::constant && b.bits < width && emit_constant_shift(op, a, unsigned(b.bits), words)) {
+      store_all(words);
+      return;
+    }
     std::string name = std::string("ir86_") + opcode_name(o) + (words == 2 ? "32" : "64");
     emit_helper_call(name, a, b, words, true);
     store_all(words);
@@ -974,6 +979,48 @@ void FunctionEmitter::emit_multiply(const Instruction& in, const Val& a_in, cons
   }
   emit_helper_call(words == 2 ? "ir86_mul32" : "ir86_mul64", a, b, words, false);
   store_all(words);
+}
+
+// A 32- or 64-bit shift by a constant, in the result's registers, where
+// that is no longer than the helper's call: whole words are moves, and the
+// bits left over a SHL or SHR/SAR with an RCL or RCR for each word they
+// cross, one bit a pair (a pair is 4 clocks against the helper's loop of
+// some 40 a bit). A single word left is shifted on its own, by CL where
+// more than 2. False where the helper does it.
+bool FunctionEmitter::emit_constant_shift(Op op, const Val& a, unsigned count, unsigned words) {
+  const unsigned by_words = count / 16, bits = count % 16;
+  const unsigned kept = words - by_words;  // the words that can be non-zero
+  const bool left = op == Op::shl;
+  if (op == Op::sar && by_words != 0 && !(words == 2 && by_words == 1)) return false;
+  if (!(bits == 0 || kept == 1 || bits * kept <= 3)) return false;
+  // Word i of the result comes from word i - by_words of a (left) or
+  // i + by_words (right); the lowest (left) or highest (right) kept word
+  // is where the bits start.
+  for (unsigned i = 0; i < kept; ++i) {
+    const unsigned to = left ? i + by_words : i;
+    load(REGISTER[to], a, left ? i : i + by_words);
+  }
+  const Reg first = REGISTER[left ? by_words : kept - 1];
+  if (kept == 1 && bits > 2) {
+    line(Op::mov, reg(Reg::cl), imm(bits));  // CL is free: CX is a kept word only when it is the first
+    line(op, reg(first), reg(Reg::cl));
+  } else {
+    for (unsigned b = 0; b < bits; ++b) {
+      line(op, reg(first), imm(1));
+      for (unsigned n = 1; n < kept; ++n) {
+        line(left ? Op::rcl : Op::rcr, reg(REGISTER[left ? by_words + n : kept - 1 - n]), imm(1));
+      }
+    }
+  }
+  if (op == Op::sar && by_words == 1) {
+    line(Op::cwd);  // the high word of an i32 shifted right by 16 or more: AX's sign
+    return true;
+  }
+  for (unsigned i = 0; i < by_words; ++i) {
+    const Reg r = REGISTER[left ? i : kept + i];
+    line(Op::xor_, reg(r), reg(r));
+  }
+  return true;
 }
 
 bool is_zero_word(const Val& v, unsigned i) {
