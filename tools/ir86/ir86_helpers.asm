@@ -254,7 +254,8 @@ ir86_srem32:
     ret
 %endif
 
-; Shifts of DX:AX by CX bits (0 to 31): a whole word at once, then bit by bit.
+; Shifts of DX:AX by CX bits (0 to 31): a whole word at once, then a byte,
+; then bit by bit.
 %ifdef USES_ir86_shl32
 ir86_shl32:
     cmp cx, 16
@@ -263,6 +264,14 @@ ir86_shl32:
     xor ax, ax
     sub cx, 16
 .bits:
+    cmp cl, 8
+    jb .bit_count
+    mov dh, dl                  ; a byte at once: four moves for eight passes
+    mov dl, ah
+    mov ah, al
+    mov al, 0
+    sub cl, 8
+.bit_count:
     jcxz .done
 .bit:
     shl ax, 1
@@ -280,6 +289,14 @@ ir86_lshr32:
     xor dx, dx
     sub cx, 16
 .bits:
+    cmp cl, 8
+    jb .bit_count
+    mov al, ah                  ; a byte at once: four moves for eight passes
+    mov ah, dl
+    mov dl, dh
+    mov dh, 0
+    sub cl, 8
+.bit_count:
     jcxz .done
 .bit:
     shr dx, 1
@@ -497,7 +514,8 @@ ir86_srem64:
     ir86_leave
 %endif
 
-; Shifts of the quad a by the count (0 to 63): whole words first, then bit by bit.
+; Shifts of the quad a by the count (0 to 63): whole words first, then a
+; byte (the arithmetic shift excepted), then bit by bit.
 
 %ifdef USES_ir86_shl64
 ir86_shl64:
@@ -519,6 +537,18 @@ ir86_shl64:
     sub si, 16
     jmp .words
 .bits:
+    cmp si, 8
+    jb .bit_count
+    mov bh, bl                  ; a byte at once: eight moves for eight passes
+    mov bl, ch
+    mov ch, cl
+    mov cl, dh
+    mov dh, dl
+    mov dl, ah
+    mov ah, al
+    mov al, 0
+    sub si, 8
+.bit_count:
     test si, si
     jz .done
 .bit:
@@ -554,6 +584,18 @@ ir86_lshr64:
     sub si, 16
     jmp .words
 .bits:
+    cmp si, 8
+    jb .bit_count
+    mov al, ah                  ; a byte at once: eight moves for eight passes
+    mov ah, dl
+    mov dl, dh
+    mov dh, cl
+    mov cl, ch
+    mov ch, bl
+    mov bl, bh
+    mov bh, 0
+    sub si, 8
+.bit_count:
     test si, si
     jz .done
 .bit:
