@@ -18,10 +18,10 @@ int run_command_line(int count, char** args) {
     // Any argument lets each phase end by itself after its count.
     return measure_mode(count == 1) ? EXIT_DONE : EXIT_NOT_MEASURED;
   }
-  int16_t first = static_cast<int16_t>(hex_to_i32(args[0]));
-  int16_t end = static_cast<int16_t>(hex_to_i32(args[1]));
+  int16_t first = hex_to_i16(args[0]);
+  int16_t end = hex_to_i16(args[1]);
   if (first >= end) {
-    print_stderr("RASTIMER: Can't read numbers\n");
+    print_message("Can't read numbers\n");
     return EXIT_REFUSED;
   }
   warn_if_virtualised();
@@ -35,8 +35,10 @@ int sweep_modes(int16_t first, int16_t end) {
     // Bit 7 of the mode passed stays clear, so the BIOS clears the display.
     bios_mode_set(static_cast<uint8_t>(mode & 0x7F));
     if (bda_byte(BDA_VIDEO_MODE) != mode) continue;
-    print_stderr("Videomode %02X\r", static_cast<unsigned>(mode));
-    print_stdout("Videomode %02X\n", static_cast<unsigned>(mode));
+    // The progress line ends in '\r', the result line in '\n'.
+    static constexpr char MODE_LINE[] = "Videomode %02X%c";
+    print_stderr(MODE_LINE, static_cast<unsigned>(mode), '\r');
+    print_stdout(MODE_LINE, static_cast<unsigned>(mode), '\n');
     if (!measure_mode(true)) status = EXIT_NOT_MEASURED;
   }
   bios_mode_set(3);

@@ -42,7 +42,7 @@ const char* multitasking_host(const HostAnswers& answers) {
 void warn_if_virtualised() {
   const char* host = multitasking_host(ask_host());
   if (host == nullptr) return;
-  print_stderr("RASTIMER: under %s the timer and video ports are virtualised; the figures may "
-               "not be the card's.\n",
-               host);
+  print_message("under %s the timer and video ports are virtualised; the figures may "
+                "not be the card's.\n",
+                host);
 }

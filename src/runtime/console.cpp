@@ -30,10 +30,14 @@ void stdout_put(const char* bytes, uint16_t count) {
   }
 }
 
-uint16_t format_line(char* line, const char* fmt, va_list args) {
-  uint16_t length = format_v(line, LINE_BYTES, fmt, args);
-  return length < LINE_BYTES ? length : LINE_BYTES - 1;
+// The line's length as written into cap bytes.
+uint16_t format_line(char* line, uint16_t cap, const char* fmt, va_list args) {
+  uint16_t length = format_v(line, cap, fmt, args);
+  return length < cap ? length : static_cast<uint16_t>(cap - 1);
 }
+
+constexpr char PROGRAM_NAME[] = "RASTIMER: ";
+constexpr uint16_t PROGRAM_NAME_BYTES = sizeof PROGRAM_NAME - 1;
 
 }  // namespace
 
@@ -51,7 +55,7 @@ void print_stdout(const char* fmt, ...) {
   char line[LINE_BYTES];
   va_list args;
   va_start(args, fmt);
-  uint16_t length = format_line(line, fmt, args);
+  uint16_t length = format_line(line, LINE_BYTES, fmt, args);
   va_end(args);
   stdout_put(line, length);
 }
@@ -60,7 +64,17 @@ void print_stderr(const char* fmt, ...) {
   char line[LINE_BYTES];
   va_list args;
   va_start(args, fmt);
-  uint16_t length = format_line(line, fmt, args);
+  uint16_t length = format_line(line, LINE_BYTES, fmt, args);
   va_end(args);
   sink_write(HANDLE_STDERR, line, length);
+}
+
+void print_message(const char* fmt, ...) {
+  char line[LINE_BYTES];
+  for (uint16_t i = 0; i < PROGRAM_NAME_BYTES; ++i) line[i] = PROGRAM_NAME[i];
+  va_list args;
+  va_start(args, fmt);
+  uint16_t length = format_line(line + PROGRAM_NAME_BYTES, LINE_BYTES - PROGRAM_NAME_BYTES, fmt, args);
+  va_end(args);
+  sink_write(HANDLE_STDERR, line, static_cast<uint16_t>(PROGRAM_NAME_BYTES + length));
 }

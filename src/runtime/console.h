@@ -16,3 +16,6 @@ void console_flush();
 
 void print_stdout(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void print_stderr(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// A message of the program's own on standard error, after its name:
+// "RASTIMER: " and the text, in one write.
+void print_message(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

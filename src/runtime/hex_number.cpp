@@ -16,18 +16,18 @@ bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 }  // namespace
 
 // Where strtol would clamp a value beyond its range (errno ERANGE), this keeps
-// the low 32 bits: "80000000" gives INT32_MIN and "100000001" gives 1.
-int32_t hex_to_i32(const char* text) {
+// the low 16 bits: "8000" gives INT16_MIN and "10001" gives 1.
+int16_t hex_to_i16(const char* text) {
   const char* p = text;
   while (is_blank(*p)) ++p;
   bool negative = *p == '-';
   if (*p == '-' || *p == '+') ++p;
   // "0x" is a prefix only when a digit follows; otherwise the 0 is the number.
   if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && hex_digit_value(p[2]) >= 0) p += 2;
-  uint32_t value = 0;
+  uint16_t value = 0;
   for (int8_t digit; (digit = hex_digit_value(*p)) >= 0; ++p) {
-    value = value * 16 + static_cast<uint32_t>(digit);
+    value = static_cast<uint16_t>(value * 16u + static_cast<uint16_t>(digit));
   }
-  if (negative) value = 0 - value;
-  return static_cast<int32_t>(value);  // modulo 2^32
+  if (negative) value = static_cast<uint16_t>(0u - value);
+  return static_cast<int16_t>(value);  // modulo 2^16
 }

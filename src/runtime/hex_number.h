@@ -6,5 +6,6 @@
 
 #include <stdint.h>
 
-// The value modulo 2^32 (a value that does not fit 32 bits keeps its low bits).
-int32_t hex_to_i32(const char* text);
+// The value modulo 2^16 (a value that does not fit 16 bits keeps its low
+// bits): the mode numbers of the command line are 16-bit.
+int16_t hex_to_i16(const char* text);

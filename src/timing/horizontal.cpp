@@ -47,13 +47,13 @@ uint8_t line_span_fault(const SpanSet& set, uint16_t pass256) {
   if (verdict != PhaseEnd::measured) return verdict;
   uint8_t fault = line_span_fault(set, pass256);
   if (fault == SAMPLED_LATE) {
-    print_stderr("RASTIMER: line spans on %03Xh sampled a line late; line rate not measured.\n", status_port(kind));
+    print_message("line spans on %03Xh sampled a line late; line rate not measured.\n", status_port(kind));
     return PhaseEnd::no_value;
   }
   if (fault == THROUGH_BLANKING) {
-    print_stderr("RASTIMER: the raster on %03Xh shows fewer than %u lines a frame: line spans run "
-                 "through vertical blanking; line rate not measured.\n",
-                 status_port(kind), LINES_PER_SPAN + 4);
+    print_message("the raster on %03Xh shows fewer than %u lines a frame: line spans run "
+                  "through vertical blanking; line rate not measured.\n",
+                  status_port(kind), LINES_PER_SPAN + 4);
     return PhaseEnd::no_value;
   }
   Extended uncertainty = mean_ppm(set, pass_ticks);
@@ -71,16 +71,10 @@ Measured measure_horizontal(AdapterKind kind, bool auto_stop, uint16_t pass256, 
   // The 16-bit span count wraps to 0 after 65535 spans, which ends the phase.
   while (++spans != 0) {
     LineSpan span{};
-    if (!line_span(kind, &span)) {
-      result.end = PhaseEnd::signal_lost;
-      return result;
-    }
-    result.end = check_line_span(kind, span.ticks);
+    result.end = checked_line_span(kind, spans, &span);
     if (result.end != PhaseEnd::measured) return result;
     span_set_take(&set, span);
     if (spans % HORIZONTAL_ESTIMATE_SPANS != 0) continue;
-    result.end = check_status_port(kind);
-    if (result.end != PhaseEnd::measured) return result;
 
     if (set.counted != 0) {
       result.hz = line_rate(set.counted, set.ticks);

@@ -4,6 +4,7 @@
 #include "hw/video_ports.h"
 #include "runtime/extended.h"
 #include "timing/crtc_guard.h"
+#include "timing/pixel_geometry.h"
 
 namespace {
 
@@ -12,7 +13,6 @@ namespace {
 constexpr Extended VALUE_LOW = {uint64_t{1} << 63, EXT_EXPONENT_BIAS - 2, true};        // -0.25
 constexpr Extended VALUE_HIGH = {0xFF40000000000000ull, EXT_EXPONENT_BIAS + 7, false};  // 255.25
 constexpr Extended QUARTER = {uint64_t{1} << 63, EXT_EXPONENT_BIAS - 2, false};         // 0.25
-constexpr Extended HALF = {uint64_t{1} << 63, EXT_EXPONENT_BIAS - 1, false};            // 0.5
 constexpr Extended FIT = {uint64_t{1} << 63, EXT_EXPONENT_BIAS - 9, false};             // 1/512
 
 // Crystals of the cards whose BIOS tables are read.
@@ -205,7 +205,7 @@ uint8_t horizontal_total_to_restore(const ObjectFrequency& object, double hz_lin
   Extended value = ext_add(ext_from_u16(object.ht.base), ext_sub(chars_found, chars_base));
   if (!(ext_less(VALUE_LOW, value) && ext_less(value, VALUE_HIGH))) return object.ht_fallback;
   // From -0.25 to 255.25, value + 0.5 truncates to 0 ... 255.
-  uint8_t whole = static_cast<uint8_t>(ext_to_i64_toward_zero(ext_add(value, HALF)));
+  uint8_t whole = static_cast<uint8_t>(rounded16(value));
   if (!ext_less(ext_abs(ext_sub(value, ext_from_u16(whole))), QUARTER)) return object.ht_fallback;
   return whole;
 }

@@ -5,20 +5,24 @@
 
 namespace {
 
-uint32_t distance(uint32_t a, uint32_t b) { return a > b ? a - b : b - a; }
+// Span lengths, their means and the distances between them fit 16 bits;
+// the tests below divide once where a product would take a 32-bit multiply.
+uint16_t distance(uint16_t a, uint16_t b) { return a > b ? static_cast<uint16_t>(a - b) : static_cast<uint16_t>(b - a); }
 
-uint32_t mean_of(const Bin& bin) { return bin.ticks / bin.spans; }
+uint16_t mean_of(const Bin& bin) { return static_cast<uint16_t>(bin.ticks / bin.spans); }
 
+// Within a LENGTH_LEFT_DIVISOR-th of the level's mean: distance x 100 <= mean.
 bool at_level(const Bin& level, uint16_t ticks) {
-  uint32_t mean = mean_of(level);
-  return distance(ticks, mean) * LENGTH_LEFT_DIVISOR <= mean;
+  uint16_t mean = mean_of(level);
+  return distance(ticks, mean) <= mean / LENGTH_LEFT_DIVISOR;
 }
 
 // gap: the ticks between the two lengths' spans, 192 times the change of one
 // line. A span that caught even one line at the other length is off by
-// gap / 192; one within half of that has the length.
-bool same_length(uint32_t a, uint32_t b, uint32_t gap) {
-  return distance(a, b) * 2 * LINES_PER_SPAN < gap;
+// gap / 192; one within half of that has the length: distance x 384 < gap,
+// as distance <= (gap - 1) / 384 in whole numbers.
+bool same_length(uint16_t a, uint16_t b, uint16_t gap) {
+  return gap != 0 && distance(a, b) <= (gap - 1u) / (2u * LINES_PER_SPAN);
 }
 
 void add(Bin* bin, uint16_t ticks) {
@@ -63,7 +67,7 @@ void bin_span(LengthBins* bins, uint16_t iteration, uint16_t ticks) {
     bins->candidate = ticks;
     bins->settle = Settle::candidate;
   } else if (bins->settle == Settle::old_length && first) {
-    uint32_t mean = mean_of(*bin);
+    uint16_t mean = mean_of(*bin);
     if (same_length(ticks, mean, distance(mean, mean_of(bins->before)))) add(bin, ticks);
     bins->settle = Settle::settled;
   } else if (bins->settle == Settle::old_length) {

@@ -30,7 +30,7 @@
 // others (missed pulses, a processor taken away) told apart: the rates come
 // from the set's counted spans.
 struct Bin {
-  uint32_t spans;
+  uint16_t spans;  // at most 65535: the object phase's iterations are 16-bit
   uint32_t ticks;
   SpanSet set;
 };
@@ -53,7 +53,7 @@ struct LengthBins {
 };
 
 // A span differs from a level when it is more than 1 % off its mean.
-constexpr uint32_t LENGTH_LEFT_DIVISOR = 100;
+constexpr uint16_t LENGTH_LEFT_DIVISOR = 100;
 // Two spans have one length when they differ by less than half the change
 // of one line (14 characters: 2.6 ticks on a VGA in mode 3, 4.3 on a CGA),
 // so that a span that caught a single line at the old length is dropped;

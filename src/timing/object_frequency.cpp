@@ -2,6 +2,7 @@
 
 #include "hw/pc_hw.h"
 #include "runtime/console.h"
+#include "runtime/words.h"
 #include "timing/agreement.h"
 #include "timing/horizontal_total.h"
 #include "timing/length_bins.h"
@@ -10,6 +11,10 @@
 #include "timing/span_verdict.h"
 
 namespace {
+
+// The clock in MHz, as the progress line (ending in '\r') and the result
+// line ('\n').
+constexpr char CLOCK_LINE[] = "Object     frequency: %10.6lf MHz%c";
 
 // Both bins' spans must agree, each within itself.
 [[gnu::noinline]] PhaseEnd judge_bins(AdapterKind kind, const LengthBins& bins, uint16_t wrapped, const Extended& pass_ticks) {
@@ -29,13 +34,15 @@ namespace {
 // A clock at or below zero, or not finite, is a fault of the measurement:
 // told from the double's bits, as the DOS builds have no floating point.
 [[gnu::noinline]] bool object_clock_possible(double hz_object) {
+  // The sign and the exponent field lie in the top word.
   uint64_t bits = __builtin_bit_cast(uint64_t, hz_object);
-  bool positive = (bits >> 63) == 0 && bits != 0;
-  bool finite = ((bits >> 52) & 0x7FF) != 0x7FF;
+  uint16_t top = top_word(bits);
+  bool positive = (top & 0x8000) == 0 && bits != 0;
+  bool finite = (top & 0x7FF0) != 0x7FF0;
   if (positive && finite) return true;
-  print_stderr("RASTIMER: the object frequency came out as %.6f MHz, which no CRT controller "
-               "gives; not printed.\n",
-               ext_quotient(hz_object, 1000000.0));
+  print_message("the object frequency came out as %.6f MHz, which no CRT controller "
+                "gives; not printed.\n",
+                ext_quotient(hz_object, 1000000.0));
   return false;
 }
 
@@ -44,9 +51,7 @@ namespace {
   double rate_alt = line_rate(bins.alt.set.counted, bins.alt.set.ticks);
   result->rate_base = line_rate(bins.base.set.counted, bins.base.set.ticks);
   result->has_estimate = object_clock(result->rate_base, rate_alt, result->ht.step, &result->clock.hz);
-  if (result->has_estimate) {
-    print_stderr("Object     frequency: %10.6lf MHz\r", ext_quotient(result->clock.hz, 1000000.0));
-  }
+  if (result->has_estimate) print_stderr(CLOCK_LINE, ext_quotient(result->clock.hz, 1000000.0), '\r');
 }
 
 // Whether the bins give a clock, with the message if not, and the result
@@ -57,15 +62,15 @@ namespace {
   // A line length that never left the base level leaves the alternate bin
   // empty, and no estimate is made.
   if (!computed || !result->has_estimate) {
-    print_stderr(
-        "RASTIMER: the Horizontal Total register (CRTC 00h) had no effect on the line length; "
+    print_message(
+        "the Horizontal Total register (CRTC 00h) had no effect on the line length; "
         "object frequency not measured.\n");
     return;
   }
   if (judge_bins(kind, bins, wrapped, pass_ticks) != PhaseEnd::measured) return;
   Extended ppm = object_ppm(bins, pass_ticks);
   if (!object_clock_possible(result->clock.hz) || !certain_enough(ppm, "object frequency")) return;
-  print_stdout("Object     frequency: %10.6lf MHz\n", ext_quotient(result->clock.hz, 1000000.0));
+  print_stdout(CLOCK_LINE, ext_quotient(result->clock.hz, 1000000.0), '\n');
   result->clock.ppm = ext_to_double(ppm);
   result->clock.end = PhaseEnd::measured;
 }
@@ -101,13 +106,7 @@ ObjectFrequency measure_object_frequency(AdapterKind kind, bool auto_stop, doubl
     }
 
     LineSpan span{};
-    if (!line_span(kind, &span)) {
-      result.clock.end = PhaseEnd::signal_lost;
-      return result;
-    }
-    result.clock.end = check_line_span(kind, span.ticks);
-    if (result.clock.end != PhaseEnd::measured) return result;
-    if (iteration % OBJECT_ESTIMATE_SPANS == 0) result.clock.end = check_status_port(kind);
+    result.clock.end = checked_line_span(kind, iteration, &span);
     if (result.clock.end != PhaseEnd::measured) return result;
     if (span_wrapped(span)) ++wrapped;
     bin_span(&bins, iteration, span.ticks);

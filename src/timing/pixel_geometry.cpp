@@ -54,8 +54,9 @@ void report_pixel_frequencies(double hz_object) {
     if (pixels == 0) continue;
     Extended pixel_hz = ext_mul(ext_from_u16(pixels), ext_from_double(hz_object));
     double mhz = ext_to_double(ext_div(pixel_hz, ext_from_u32(1000000)));
-    print_stderr("Pixel      frequency: %10.6lf MHz (%u Pixel/Object)\r", mhz, pixels);
-    print_stdout("Pixel      frequency: %10.6lf MHz (%u Pixel/Object)\n", mhz, pixels);
+    static constexpr char PIXEL_LINE[] = "Pixel      frequency: %10.6lf MHz (%u Pixel/Object)%c";
+    print_stderr(PIXEL_LINE, mhz, pixels, '\r');
+    print_stdout(PIXEL_LINE, mhz, pixels, '\n');
   }
 }
 

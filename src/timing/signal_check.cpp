@@ -24,9 +24,9 @@ bool status_changes_every_read(AdapterKind kind) {
 
 PhaseEnd check_status_port(AdapterKind kind) {
   if (!status_changes_every_read(kind)) return PhaseEnd::measured;
-  print_stderr("RASTIMER: status port %03Xh changes its bits with every read, not with a video "
-               "signal; run ended.\n",
-               status_port(kind));
+  print_message("status port %03Xh changes its bits with every read, not with a video "
+                "signal; run ended.\n",
+                status_port(kind));
   return PhaseEnd::signal_lost;
 }
 
@@ -34,15 +34,22 @@ PhaseEnd check_line_span(AdapterKind kind, uint16_t ticks) {
   // 192 lines cannot last a whole number of 65536 ticks at any line rate a
   // span can time (above 3495.65 Hz): the counter stands still.
   if (ticks == 0) {
-    print_stderr("RASTIMER: PIT channel 0 does not count; run ended.\n");
+    print_message("PIT channel 0 does not count; run ended.\n");
     return PhaseEnd::no_value;
   }
   if (ticks >= SHORTEST_LINE_SPAN) return PhaseEnd::measured;
   if (check_status_port(kind) != PhaseEnd::measured) return PhaseEnd::signal_lost;
-  print_stderr("RASTIMER: status port %03Xh: 192 lines in %u ticks, too short for a monitor "
-               "(or slower than 3495.65 Hz); run ended.\n",
-               status_port(kind), ticks);
+  print_message("status port %03Xh: 192 lines in %u ticks, too short for a monitor "
+                "(or slower than 3495.65 Hz); run ended.\n",
+                status_port(kind), ticks);
   return PhaseEnd::signal_lost;
+}
+
+PhaseEnd checked_line_span(AdapterKind kind, uint16_t count, LineSpan* span) {
+  if (!line_span(kind, span)) return PhaseEnd::signal_lost;
+  PhaseEnd end = check_line_span(kind, span->ticks);
+  if (end == PhaseEnd::measured && count % STATUS_CHECK_SPANS == 0) end = check_status_port(kind);
+  return end;
 }
 
 bool frame_is_raster(double hz_line, double hz_frame) {

@@ -6,6 +6,7 @@
 
 #include "timing/adapter_kind.h"
 #include "timing/phase_end.h"
+#include "timing/span_timer.h"
 
 // The shortest line span that can hold 192 real lines. No PC monitor shows
 // lines faster than 200 kHz (the fastest multisync monitors of the PC's time
@@ -43,6 +44,14 @@ PhaseEnd check_line_span(AdapterKind kind, uint16_t ticks);
 // after every span, since a slow bus or a virtual machine that traps each
 // read can stretch such a port's spans until they pass for lines.
 PhaseEnd check_status_port(AdapterKind kind);
+
+// Spans between the line phases' looks at the port itself.
+constexpr uint16_t STATUS_CHECK_SPANS = 16;
+
+// One line span of a line phase, count its number there, with the checks
+// of what it gave and, every STATUS_CHECK_SPANS spans, of the port itself:
+// measured when the span counts.
+PhaseEnd checked_line_span(AdapterKind kind, uint16_t count, LineSpan* span);
 
 // Whether hz_line / hz_frame lies within a raster's lines per frame.
 bool frame_is_raster(double hz_line, double hz_frame);

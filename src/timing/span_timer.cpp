@@ -19,8 +19,8 @@ bool signal_lost(AdapterKind kind, uint8_t mask) {
   interrupts_on();
   uint8_t bit = 0;
   while ((mask >> bit) != 1) ++bit;
-  print_stderr("RASTIMER: status port %03Xh bit %u (%s) did not change; run ended.\n",
-               status_port(kind), bit, bit_name(kind, mask));
+  print_message("status port %03Xh bit %u (%s) did not change; run ended.\n",
+                status_port(kind), bit, bit_name(kind, mask));
   return false;
 }
 

@@ -20,18 +20,18 @@ PhaseEnd judge_line_spans(AdapterKind kind, const SpanSet& set, uint16_t wrapped
                           const Extended& pass_ticks, const char* figure) {
   uint16_t taken = static_cast<uint16_t>(set.taken + wrapped);
   if (too_many_outliers(taken, wrapped)) {
-    print_stderr("RASTIMER: %u lines on %03Xh last over 65535 ticks, more than the counter holds "
-                 "(a line rate below 3495.65 Hz); %s not measured.\n",
-                 LINES_PER_SPAN, status_port(kind), figure);
+    print_message("%u lines on %03Xh last over 65535 ticks, more than the counter holds "
+                  "(a line rate below 3495.65 Hz); %s not measured.\n",
+                  LINES_PER_SPAN, status_port(kind), figure);
     return PhaseEnd::no_value;
   }
   uint16_t outliers = static_cast<uint16_t>(span_set_outliers(set) + wrapped);
   if (too_many_outliers(taken, outliers)) {
-    print_stderr("RASTIMER: line pulses on %03Xh bit 0 missed, or the processor taken away: %u of "
-                 "%u spans off by over half a line (up to %u lines apart); this PC reads the port "
-                 "every %.1f us; %s not measured.\n",
-                 status_port(kind), outliers, taken,
-                 lines_apart(set), pass_microseconds(pass_ticks), figure);
+    print_message("line pulses on %03Xh bit 0 missed, or the processor taken away: %u of "
+                  "%u spans off by over half a line (up to %u lines apart); this PC reads the port "
+                  "every %.1f us; %s not measured.\n",
+                  status_port(kind), outliers, taken,
+                  lines_apart(set), pass_microseconds(pass_ticks), figure);
     return PhaseEnd::no_value;
   }
   return judge_scatter(kind, "line", span_set_variance(set), pass_ticks, figure);
@@ -40,10 +40,10 @@ PhaseEnd judge_line_spans(AdapterKind kind, const SpanSet& set, uint16_t wrapped
 PhaseEnd judge_scatter(AdapterKind kind, const char* spans, const Extended& variance, const Extended& pass_ticks,
                        const char* figure) {
   if (!wider_than_sampling(variance, pass_ticks)) return PhaseEnd::measured;
-  print_stderr("RASTIMER: %s spans on %03Xh scatter by %.1f ticks (1 sigma), more than this PC's poll "
-               "of %.1f us allows; %s not measured.\n",
-               spans, status_port(kind), ext_to_double(ext_square_root(variance)), pass_microseconds(pass_ticks),
-               figure);
+  print_message("%s spans on %03Xh scatter by %.1f ticks (1 sigma), more than this PC's poll "
+                "of %.1f us allows; %s not measured.\n",
+                spans, status_port(kind), ext_to_double(ext_square_root(variance)), pass_microseconds(pass_ticks),
+                figure);
   return PhaseEnd::no_value;
 }
 
@@ -60,7 +60,7 @@ Extended mean_ppm(const SpanSet& set, const Extended& pass_ticks) {
 
 bool certain_enough(const Extended& ppm, const char* figure) {
   if (ext_less_equal(ppm, ext_from_u16(MOST_PPM))) return true;
-  print_stderr("RASTIMER: the %s is uncertain by %.1f ppm, more than %u; not printed.\n", figure,
-               ext_to_double(ppm), MOST_PPM);
+  print_message("the %s is uncertain by %.1f ppm, more than %u; not printed.\n", figure,
+                ext_to_double(ppm), MOST_PPM);
   return false;
 }

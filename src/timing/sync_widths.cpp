@@ -24,7 +24,7 @@ Width width_of(const Sums& sums, const Extended& scale) {
 }  // namespace
 
 bool sync_width(AdapterKind kind, bool vertical_retrace, double scale, Width* width) {
-  Sums sums = {ext_from_u16(0), ext_from_u16(0)};
+  Sums sums = {};  // both +0
   for (uint16_t frame = 0; frame < WIDTH_FRAMES; ++frame) {
     Extended x;
     if (vertical_retrace) {

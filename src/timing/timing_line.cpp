@@ -2,6 +2,7 @@
 
 #include "runtime/console.h"
 #include "runtime/extended.h"
+#include "timing/pixel_geometry.h"
 #include "timing/span_timer.h"
 #include "timing/sync_widths.h"
 #include "timing/timing_text.h"
@@ -14,7 +15,7 @@ constexpr ModeTiming NOTHING_KNOWN = {TIMING_UNKNOWN, TIMING_UNKNOWN, TIMING_UNK
 
 // The figure closest to the width, as the line's whole lines.
 uint16_t whole(double value) {
-  return static_cast<uint16_t>(ext_to_i64_toward_zero(ext_add(ext_from_double(value), ext_from_double(0.5))));
+  return static_cast<uint16_t>(rounded16(ext_from_double(value)));
 }
 
 const char* controller_name(TimingSource source) {
@@ -43,8 +44,8 @@ bool report_timing(AdapterKind kind, const Totals& totals, double hz_line, doubl
   uint16_t frame_lines = t.interlaced ? static_cast<uint16_t>(2 * t.lines + 1) : t.lines;
   if (source != TimingSource::none &&
       (t.chars != totals.chars || frame_lines != totals.lines || t.interlaced != totals.interlaced)) {
-    print_stderr("RASTIMER: the %s give %u characters by %u lines%s, not what the signal has; no timing line.\n",
-                 controller_name(source), t.chars, frame_lines, t.interlaced ? " interlaced" : "");
+    print_message("the %s give %u characters by %u lines%s, not what the signal has; no timing line.\n",
+                  controller_name(source), t.chars, frame_lines, t.interlaced ? " interlaced" : "");
     return true;
   }
   Width retrace = {0, 0};
@@ -69,9 +70,9 @@ bool report_timing(AdapterKind kind, const Totals& totals, double hz_line, doubl
                                                     : length_between(t.hsync_start, t.hsync_end);
     }
     if (!width_agrees(retrace, length_between(t.vsync_start, t.vsync_end)) || !width_agrees(line_bit, line_bit_figure)) {
-      print_stderr("RASTIMER: vertical retrace %.2f lines, line bit %.2f characters (1 sigma %.2f, %.2f): not what "
-                   "the %s give.\n",
-                   retrace.value, line_bit.value, retrace.sigma, line_bit.sigma, controller_name(source));
+      print_message("vertical retrace %.2f lines, line bit %.2f characters (1 sigma %.2f, %.2f): not what "
+                    "the %s give.\n",
+                    retrace.value, line_bit.value, retrace.sigma, line_bit.sigma, controller_name(source));
     }
   }
   print_timing_line(t, whole(retrace.value));

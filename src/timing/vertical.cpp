@@ -12,6 +12,9 @@ namespace {
 
 constexpr uint8_t FRAME_ROOM_OFFSETS = 12;
 
+// The progress line ends in '\r', the result line in '\n'.
+constexpr char FRAME_RATE_LINE[] = "Vertikal   frequency: %10.6lf  Hz%c";
+
 // hz_line is 0 when the line phase gave no figure. Compared in the program's
 // own arithmetic: the DOS builds have no floating point.
 bool line_known(double hz_line) { return ext_less(ext_from_u16(0), ext_from_double(hz_line)); }
@@ -23,7 +26,8 @@ bool line_known(double hz_line) { return ext_less(ext_from_u16(0), ext_from_doub
 // leave room; a span off by more had a frame pulse missed or the processor
 // taken away. On a VGA at 1 us a pass, 26 ticks: less than a line.
 [[gnu::noinline]] uint32_t frame_room(uint16_t pass256) {
-  return FRAME_ROOM_OFFSETS * (uint32_t{pass256} / POLL_PASSES_TIMED + 2u);
+  // At most 12 x 257 ticks: 16 bits hold it.
+  return static_cast<uint16_t>(FRAME_ROOM_OFFSETS * (pass256 / POLL_PASSES_TIMED + 2u));
 }
 
 // The frame spans counted: each after the first is compared with its
@@ -53,7 +57,8 @@ struct FrameSpans {
     // room below allows for.
     expected = span_frames * (spans->ticks / spans->frames);
     span_ticks = rebuild_span(reading, expected, &rebuild_residual);
-    int32_t magnitude = rebuild_residual < 0 ? -int32_t{rebuild_residual} : int32_t{rebuild_residual};
+    uint16_t magnitude = static_cast<uint16_t>(rebuild_residual < 0 ? 0u - static_cast<uint16_t>(rebuild_residual)
+                                                                    : static_cast<uint16_t>(rebuild_residual));
     if (magnitude > SPAN_TOLERANCE) print_stderr("Problem reading vertikal frequency.\r\n");
   } else {
     span_ticks = rebuild_span(reading, expected, &rebuild_residual);
@@ -61,8 +66,8 @@ struct FrameSpans {
   // A mean of a few ticks (a first frame of nearly 65536 ticks read short)
   // can rebuild a span below 0, which wraps the total.
   if (spans->ticks + span_ticks < spans->ticks) {
-    print_stderr("RASTIMER: the frame tick total wrapped past 2^32 (a frame near 18.21 Hz "
-                 "read short); run ended.\n");
+    print_message("the frame tick total wrapped past 2^32 (a frame near 18.21 Hz "
+                  "read short); run ended.\n");
     return false;
   }
   spans->taken += 1;
@@ -92,9 +97,9 @@ struct FrameSpans {
                                              double hz_frame, const Extended& pass_ticks, double* ppm) {
   uint16_t outliers = static_cast<uint16_t>(spans.taken - spans.counted);
   if (too_many_outliers(spans.taken, outliers)) {
-    print_stderr("RASTIMER: frame pulses on %03Xh missed, or the processor taken away: %u of %u "
-                 "spans off by over %u ticks; frame rate not measured.\n",
-                 status_port(kind), outliers, spans.taken, static_cast<uint16_t>(spans.room));
+    print_message("frame pulses on %03Xh missed, or the processor taken away: %u of %u "
+                  "spans off by over %u ticks; frame rate not measured.\n",
+                  status_port(kind), outliers, spans.taken, static_cast<uint16_t>(spans.room));
     return PhaseEnd::no_value;
   }
   // The residuals' spread; with fewer than two, what the sampling allows.
@@ -104,9 +109,9 @@ struct FrameSpans {
     return PhaseEnd::no_value;
   }
   if (line_known(hz_line) && !frame_is_raster(hz_line, hz_frame)) {
-    print_stderr("RASTIMER: under %u or over %u lines a frame: no raster (or a frame rate near "
-                 "or below 18.21 Hz); run ended.\n",
-                 FEWEST_LINES_PER_FRAME, MOST_LINES_PER_FRAME);
+    print_message("under %u or over %u lines a frame: no raster (or a frame rate near "
+                  "or below 18.21 Hz); run ended.\n",
+                  FEWEST_LINES_PER_FRAME, MOST_LINES_PER_FRAME);
     return PhaseEnd::no_value;
   }
   // The spans' sampling errors add up in the total: sqrt(n) x sigma of a span.
@@ -152,17 +157,17 @@ Measured measure_vertical(AdapterKind kind, bool auto_stop, double hz_line, uint
     result.end = PhaseEnd::no_value;
     if (!take_frame_span(&spans, reading, span_frames)) return result;
     if (spans.ticks == 0) {
-      print_stderr("RASTIMER: a frame span read 0 ticks; frame rate not measured; run ended.\n");
+      print_message("a frame span read 0 ticks; frame rate not measured; run ended.\n");
       return result;
     }
     result.hz = frame_rate(spans.frames, spans.ticks);
-    print_stderr("Vertikal   frequency: %10.6lf  Hz\r", result.hz);
+    print_stderr(FRAME_RATE_LINE, result.hz, '\r');
 
     if (key_waiting()) break;
     if (spans.frames >= AUTO_STOP_FRAMES && auto_stop) break;
     if (span_frames < MAX_SPAN_FRAMES) span_frames = static_cast<uint16_t>(span_frames * 2);
   }
   result.end = judge_frame_phase(kind, spans, hz_line, result.hz, pass_ticks, &result.ppm);
-  if (result.end == PhaseEnd::measured) print_stdout("Vertikal   frequency: %10.6lf  Hz\n", result.hz);
+  if (result.end == PhaseEnd::measured) print_stdout(FRAME_RATE_LINE, result.hz, '\n');
   return result;
 }

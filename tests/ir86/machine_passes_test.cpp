@@ -222,6 +222,46 @@ TEST(shorten, takes_the_shorter_form_where_the_flags_allow) {
             });
 }
 
+TEST(share_constants, loads_a_constant_several_instructions_take_once_into_a_free_register) {
+  run_table(ir86::share_constants,
+            {
+                {"stores of one word", "push bp; mov word [bp-2], 7; mov word [bp-4], 7; mov word [bp-6], 7; ret",
+                 "push bp; mov ax, 7; mov word [bp-2], ax; mov word [bp-4], ax; mov word [bp-6], ax; ret"},
+                {"past the registers that are live or named",
+                 "mov ax, 1; mov cx, 2; mov word [bp-2], 5; push ax; mov word [bp-4], 5; push bx; push cx; ret",
+                 "mov ax, 1; mov cx, 2; mov dx, 5; mov word [bp-2], dx; push ax; mov word [bp-4], dx; push bx; push cx; "
+                 "ret"},
+                {"bytes take a byte register", "push bp; mov byte [bp-2], 1; mov byte [bp-3], 1; mov byte [bp-5], 1; ret",
+                 "push bp; mov al, 1; mov byte [bp-2], al; mov byte [bp-3], al; mov byte [bp-5], al; ret"},
+                {"a word's low byte serves a byte", "push bp; mov word [bp-2], 258; mov byte [bp-3], 2; mov word [bp-6], 258; ret",
+                 "push bp; mov ax, 258; mov word [bp-2], ax; mov byte [bp-3], al; mov word [bp-6], ax; ret"},
+                {"not where it is longer", "push bp; mov word [bp-2], 7; mov word [bp-4], 8; ret",
+                 "push bp; mov word [bp-2], 7; mov word [bp-4], 8; ret"},
+                {"not over a call, which changes the register",
+                 "push bp; mov word [bp-2], 7; call f; mov word [bp-4], 7; ret",
+                 "push bp; mov word [bp-2], 7; call f; mov word [bp-4], 7; ret"},
+                {"not when every register is live", "mov ax, 1; mov bx, 1; mov cx, 1; mov dx, 1; mov word [bp-2], 9; "
+                 "mov word [bp-4], 9; ret <ax bx cx dx>",
+                 "mov ax, 1; mov bx, 1; mov cx, 1; mov dx, 1; mov word [bp-2], 9; mov word [bp-4], 9; ret <ax bx cx dx>"},
+            });
+}
+
+TEST(exchange_with_accumulator, moves_through_ax_by_xchg_where_the_source_is_dead_after) {
+  run_table(ir86::exchange_with_accumulator,
+            {
+                {"out of AX, AX dead after", "mov bx, ax; mov ax, 1; push bx; ret <ax>",
+                 "xchg ax, bx; mov ax, 1; push bx; ret <ax>"},
+                {"into AX, the source dead after", "mov ax, si; ret <ax>", "xchg ax, si; ret <ax>"},
+                {"not while AX is read after", "mov bx, ax; push bx; ret <ax>", "mov bx, ax; push bx; ret <ax>"},
+                {"not while the source is read after", "mov ax, dx; push dx; ret <ax>",
+                 "mov ax, dx; push dx; ret <ax>"},
+                {"not when AX is read at a jump's target", "mov cx, ax; je .a; ret; .a:; push ax; ret",
+                 "mov cx, ax; je .a; ret; .a:; push ax; ret"},
+                {"not between other registers", "mov bx, cx; ret <bx>", "mov bx, cx; ret <bx>"},
+                {"not the stack pointer", "mov ax, sp; ret <ax>", "mov ax, sp; ret <ax>"},
+            });
+}
+
 TEST(merge_stack_releases, releases_arguments_once_for_the_calls_of_a_straight_run) {
   run_table(ir86::merge_stack_releases,
             {

@@ -80,3 +80,27 @@ TEST(bin_span, spans_at_the_first_level_join_the_base_bin_at_the_first_switch) {
   EXPECT_EQ(bins.base.spans, 31u);
   EXPECT_EQ(bins.alt.spans, 1u);  // counted at once: the first estimate needs it
 }
+
+// The first span after the switch back to base, at the edges of the two
+// tests: within a hundredth of the alternate mean it is still at the old
+// level (and the next span may straddle); else it joins the base bin when
+// it lies less than gap / 384 from the base mean (gap 1020: 2 ticks, not 3).
+TEST(bin_span, the_first_span_after_a_switch_at_the_edges_of_the_level_tests) {
+  const struct {
+    const char* name;
+    uint16_t first;
+    uint16_t base;  // spans in the base bin after iteration 66
+  } cases[] = {
+      {"2 ticks off base: counted", BASE + 2, 34},
+      {"3 ticks off base: dropped", BASE + 3, 33},
+      {"at the alternate level: it and the next dropped", ALT - ALT / 100, 32},
+      {"one tick off that level: it alone dropped", ALT - ALT / 100 - 1, 33},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LengthBins bins{};
+    for (uint16_t i = 1; i <= 66; ++i) bin_span(&bins, i, i == 64 ? c.first : delayed(i, 0, false));
+    EXPECT_EQ(bins.base.spans, c.base);
+    EXPECT_EQ(bins.alt.spans, 32u);
+  }
+}

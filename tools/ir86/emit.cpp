@@ -28,6 +28,7 @@
 #include "frame_plan.h"
 #include "ir.h"
 #include "machine.h"
+#include "narrow_values.h"
 #include "peephole.h"
 #include "regalloc.h"
 #include "tails.h"
@@ -230,6 +231,11 @@ class FunctionEmitter {
   // zeroext arguments and call results, as the conventions pass them, and
   // the booleans made whole by SBB (each once its code is made).
   std::set<std::string> zero_extended_;
+  // The i32 and i64 values whose high words are known zero (narrow_values.h).
+  std::map<std::string, unsigned> narrow_;
+  unsigned significant(const Operand& o) const { return significant_words(o, narrow_); }
+  void emit_multiply(const Instruction& in, const Val& a, const Val& b);
+  bool emit_constant_shift(Op op, const Val& a, unsigned count, unsigned words);
   bool is_zero_extended(const Operand& o) const {
     return o.kind == Operand::Kind::local && zero_extended_.count(o.name) != 0;
   }
@@ -277,6 +283,7 @@ void FunctionEmitter::emit_function() {
   // stays in memory. Each argument is tried in turn and kept copied where
   // that makes the routine shorter.
   const FramePlan original = plan_frame(f_);
+  narrow_ = narrow_values(f_);
   std::set<size_t> copied;
   plan_ = original;
   size_t best_size = 0;
@@ -471,9 +478,9 @@ Code FunctionEmitter::translate_body(size_t& size, bool search) {
         tidy(allocate_registers(naive, slots, plan_.block_words, spilled, way, &in_memory)), unreached));
     std::vector<FrameObject> objects = plan_.objects;
     for (int32_t offset : spilled) objects.push_back({offset, 2, false});
-    Code finished = drop_unused_frame(drop_idle_stack_restores(lay_out_frame(
-        simplify_jumps(drop_dead_moves(mirror_loads(shorten(merge_stack_releases(allocated)), unreached))),
-        objects)));
+    Code shortened = mirror_loads(shorten(share_constants(merge_stack_releases(allocated))), unreached);
+    Code finished = drop_unused_frame(drop_idle_stack_restores(
+        lay_out_frame(exchange_with_accumulator(simplify_jumps(drop_dead_moves(shortened))), objects)));
     size_t bytes = 0;
     for (const Inst& in : finished) bytes += encoded_size(in);
     if (best.empty() || bytes < size) {
@@ -865,8 +872,7 @@ void FunctionEmitter::emit_binary(const Instruction& in) {
       store_all(1);
       return;
     }
-    emit_helper_call(words == 2 ? "ir86_mul32" : "ir86_mul64", a, b, words, false);
-    store_all(words);
+    emit_multiply(in, a, b);
     return;
   }
   if (o == Opcode::udiv || o == Opcode::urem || o == Opcode::sdiv || o == Opcode::srem) {
@@ -914,12 +920,107 @@ void FunctionEmitter::emit_binary(const Instruction& in) {
       store_all(1);
       return;
     }
+    if (b.kind == Val::Kind::constant && b.bits < width && emit_constant_shift(op, a, unsigned(b.bits), words)) {
+      store_all(words);
+      return;
+    }
     std::string name = std::string("ir86_") + opcode_name(o) + (words == 2 ? "32" : "64");
     emit_helper_call(name, a, b, words, true);
     store_all(words);
     return;
   }
   refuse(std::string("instruction '") + opcode_name(o) + "' not handled");
+}
+
+// A 32- or 64-bit product. MUL multiplies 16-bit words into DX:AX: where
+// the operands' high words are known zero, fewer word products make the
+// whole, and the helper's general product (three MULs for 32 bits, ten for
+// 64) is not needed.
+void FunctionEmitter::emit_multiply(const Instruction& in, const Val& a_in, const Val& b_in) {
+  const unsigned words = words_of(*in.type);
+  Val a = a_in, b = b_in;
+  unsigned sa = significant(in.operands[0]), sb = significant(in.operands[1]);
+  if (sa < sb) {
+    std::swap(a, b);
+    std::swap(sa, sb);
+  }
+  // b's low word as MUL's operand: memory as it is, else in BX (MUL has no
+  // immediate form; DX:AX take the product).
+  auto factor = [&]() {
+    Arg s = source(b, 0);
+    if (s.is_mem()) return s;
+    load(Reg::bx, b, 0);
+    return reg(Reg::bx);
+  };
+  if (sb == 1 && (sa == 1 || words == 2)) {
+    if (sa == 1) {
+      // Both below 2^16: one MUL is the whole product.
+      load(Reg::ax, a, 0);
+      line(Op::mul, factor());
+      for (unsigned i = 2; i < words; ++i) line(Op::xor_, reg(REGISTER[i]), reg(REGISTER[i]));
+    } else {
+      // a * b0 mod 2^32 = a0 * b0 + ((a1 * b0) mod 2^16) * 2^16.
+      const Arg s = factor();
+      load(Reg::ax, a, 1);
+      line(Op::mul, s);
+      line(Op::mov, reg(Reg::cx), reg(Reg::ax));
+      load(Reg::ax, a, 0);
+      line(Op::mul, s);
+      line(Op::add, reg(Reg::dx), reg(Reg::cx));
+    }
+    store_all(words);
+    return;
+  }
+  if (words == 4 && sa <= 2) {
+    // Two values below 2^32: their whole 64-bit product, four MULs.
+    emit_helper_call("ir86_mul32_wide", a, b, 2, false);
+    store_all(words);
+    return;
+  }
+  emit_helper_call(words == 2 ? "ir86_mul32" : "ir86_mul64", a, b, words, false);
+  store_all(words);
+}
+
+// A 32- or 64-bit shift by a constant, in the result's registers, where
+// that is no longer than the helper's call: whole words are moves, and the
+// bits left over a SHL or SHR/SAR with an RCL or RCR for each word they
+// cross, one bit a pair (a pair is 4 clocks against the helper's loop of
+// some 40 a bit). A single word left is shifted on its own, by CL where
+// more than 2. False where the helper does it.
+bool FunctionEmitter::emit_constant_shift(Op op, const Val& a, unsigned count, unsigned words) {
+  const unsigned by_words = count / 16, bits = count % 16;
+  const unsigned kept = words - by_words;  // the words that can be non-zero
+  const bool left = op == Op::shl;
+  if (op == Op::sar && by_words != 0 && !(words == 2 && by_words == 1)) return false;
+  if (!(bits == 0 || kept == 1 || bits * kept <= 3)) return false;
+  // Word i of the result comes from word i - by_words of a (left) or
+  // i + by_words (right); the lowest (left) or highest (right) kept word
+  // is where the bits start.
+  for (unsigned i = 0; i < kept; ++i) {
+    const unsigned to = left ? i + by_words : i;
+    load(REGISTER[to], a, left ? i : i + by_words);
+  }
+  const Reg first = REGISTER[left ? by_words : kept - 1];
+  if (kept == 1 && bits > 2) {
+    line(Op::mov, reg(Reg::cl), imm(bits));  // CL is free: CX is a kept word only when it is the first
+    line(op, reg(first), reg(Reg::cl));
+  } else {
+    for (unsigned b = 0; b < bits; ++b) {
+      line(op, reg(first), imm(1));
+      for (unsigned n = 1; n < kept; ++n) {
+        line(left ? Op::rcl : Op::rcr, reg(REGISTER[left ? by_words + n : kept - 1 - n]), imm(1));
+      }
+    }
+  }
+  if (op == Op::sar && by_words == 1) {
+    line(Op::cwd);  // the high word of an i32 shifted right by 16 or more: AX's sign
+    return true;
+  }
+  for (unsigned i = 0; i < by_words; ++i) {
+    const Reg r = REGISTER[left ? i : kept + i];
+    line(Op::xor_, reg(r), reg(r));
+  }
+  return true;
 }
 
 bool is_zero_word(const Val& v, unsigned i) {

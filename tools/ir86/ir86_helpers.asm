@@ -98,6 +98,43 @@ ir86_mul32:
     ret
 %endif
 
+%ifdef USES_ir86_mul32_wide
+; The whole 64-bit product of DX:AX and CX:BX in BX:CX:DX:AX: the four word
+; products, a1 * b1 * 2^32 + (a1 * b0 + a0 * b1) * 2^16 + a0 * b0.
+ir86_mul32_wide:
+    push si
+    push di
+    push bp
+    mov si, ax                  ; a0
+    mov di, dx                  ; a1
+    mul bx                      ; a0 * b0
+    push ax                     ; r0
+    mov bp, dx                  ; r1
+    mov ax, di
+    mul bx                      ; a1 * b0
+    add bp, ax
+    adc dx, 0                   ; below 2^32: no carry out
+    mov bx, dx                  ; r2
+    mov ax, si
+    mul cx                      ; a0 * b1
+    add bp, ax
+    adc bx, dx
+    sbb si, si                  ; -1 where r2 carried into r3
+    mov ax, di
+    mul cx                      ; a1 * b1
+    add ax, bx
+    adc dx, 0                   ; below 2^32 again
+    sub dx, si                  ; r3 takes the carry
+    mov bx, dx
+    mov cx, ax
+    mov dx, bp
+    pop ax
+    pop bp
+    pop di
+    pop si
+    ret
+%endif
+
 %ifdef NEEDS_udivmod32
 ; DX:AX / CX:BX, unsigned: the quotient in DX:AX, the remainder in CX:BX.
 ir86_udivmod32:
@@ -217,7 +254,8 @@ ir86_srem32:
     ret
 %endif
 
-; Shifts of DX:AX by CX bits (0 to 31): a whole word at once, then bit by bit.
+; Shifts of DX:AX by CX bits (0 to 31): a whole word at once, then a byte,
+; then bit by bit.
 %ifdef USES_ir86_shl32
 ir86_shl32:
     cmp cx, 16
@@ -226,6 +264,14 @@ ir86_shl32:
     xor ax, ax
     sub cx, 16
 .bits:
+    cmp cl, 8
+    jb .bit_count
+    mov dh, dl                  ; a byte at once: four moves for eight passes
+    mov dl, ah
+    mov ah, al
+    mov al, 0
+    sub cl, 8
+.bit_count:
     jcxz .done
 .bit:
     shl ax, 1
@@ -243,6 +289,14 @@ ir86_lshr32:
     xor dx, dx
     sub cx, 16
 .bits:
+    cmp cl, 8
+    jb .bit_count
+    mov al, ah                  ; a byte at once: four moves for eight passes
+    mov ah, dl
+    mov dl, dh
+    mov dh, 0
+    sub cl, 8
+.bit_count:
     jcxz .done
 .bit:
     shr dx, 1
@@ -460,7 +514,8 @@ ir86_srem64:
     ir86_leave
 %endif
 
-; Shifts of the quad a by the count (0 to 63): whole words first, then bit by bit.
+; Shifts of the quad a by the count (0 to 63): whole words first, then a
+; byte (the arithmetic shift excepted), then bit by bit.
 
 %ifdef USES_ir86_shl64
 ir86_shl64:
@@ -482,6 +537,18 @@ ir86_shl64:
     sub si, 16
     jmp .words
 .bits:
+    cmp si, 8
+    jb .bit_count
+    mov bh, bl                  ; a byte at once: eight moves for eight passes
+    mov bl, ch
+    mov ch, cl
+    mov cl, dh
+    mov dh, dl
+    mov dl, ah
+    mov ah, al
+    mov al, 0
+    sub si, 8
+.bit_count:
     test si, si
     jz .done
 .bit:
@@ -517,6 +584,18 @@ ir86_lshr64:
     sub si, 16
     jmp .words
 .bits:
+    cmp si, 8
+    jb .bit_count
+    mov al, ah                  ; a byte at once: eight moves for eight passes
+    mov ah, dl
+    mov dl, dh
+    mov dh, cl
+    mov cl, ch
+    mov ch, bl
+    mov bl, bh
+    mov bh, 0
+    sub si, 8
+.bit_count:
     test si, si
     jz .done
 .bit:

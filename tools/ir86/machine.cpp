@@ -312,7 +312,10 @@ unsigned encoded_size(const Inst& in) {
         return 3;
       }
       return in.a.is_mem() ? operand_bytes(in.a) : operand_bytes(in.b);
-    case Op::lea: case Op::xchg:
+    case Op::xchg:  // XCHG of AX and a word register has a one-byte form
+      if (in.a.is_reg() && in.b.is_reg() && (in.a.is_reg(Reg::ax) || in.b.is_reg(Reg::ax))) return 1;
+      return operand_bytes(in.b.is_mem() ? in.b : in.a);
+    case Op::lea:
       return operand_bytes(in.b.is_mem() ? in.b : in.a);
     case Op::add: case Op::adc: case Op::sub: case Op::sbb: case Op::and_: case Op::or_: case Op::xor_:
     case Op::cmp: case Op::test:

@@ -624,6 +624,95 @@ Code shorten(const Code& code) {
   return out;
 }
 
+Code share_constants(const Code& code) {
+  const std::vector<Places> live = live_after(code, register_access(code), WORD_REGISTERS);
+  auto byte_op = [](const Inst& in) { return in.a.is_reg() ? is_byte(in.a.reg) : in.a.size == 1; };
+  auto takes_constant = [&](const Inst& in) {
+    return takes_register_source(in.op) && in.b.is_imm() && in.b.symbol.empty() && !in.a.is_reg(Reg::sp) &&
+           !in.a.is_reg(Reg::bp);
+  };
+  auto ends_run = [](const Inst& in) {
+    return in.op == Op::label || in.op == Op::jmp || in.op == Op::jcc || in.op == Op::ret || in.op == Op::call;
+  };
+  Code out;
+  for (size_t i = 0; i < code.size(); ++i) {
+    const Inst& first = code[i];
+    if (i == 0 || !takes_constant(first) || code[i - 1].op == Op::jmp || code[i - 1].op == Op::ret) {
+      out.push_back(first);
+      continue;
+    }
+    const bool byte = byte_op(first);
+    const int32_t value = first.b.value & (byte ? 0xFF : 0xFFFF);
+    // The register whose run saves the most: its last instruction, the bytes.
+    Reg best = Reg::none;
+    size_t best_last = 0;
+    long best_gain = 0;
+    for (Reg r : {Reg::ax, Reg::bx, Reg::cx, Reg::dx}) {
+      if (live[i - 1].has(size_t(r))) continue;
+      const Arg source = reg(byte ? low_byte(r) : r);
+      long gain = -long(byte ? 2 : 3);
+      long run_gain = gain;
+      size_t last = i;
+      for (size_t j = i; j < code.size() && !ends_run(code[j]); ++j) {
+        const Inst& in = code[j];
+        const RegisterUse use = register_use(in);
+        if (mentions(in, r) || ((use.read | use.written) & bit(r)) != 0) break;
+        if (!takes_constant(in)) continue;
+        const bool same = byte_op(in) ? (in.b.value & 0xFF) == (value & 0xFF)
+                                      : !byte && (in.b.value & 0xFFFF) == value;
+        if (!same) continue;
+        Inst shorter = in;
+        shorter.b = byte_op(in) ? reg(low_byte(r)) : source;
+        run_gain += long(encoded_size(in)) - long(encoded_size(shorter));
+        if (run_gain > gain) {
+          gain = run_gain;
+          last = j;
+        }
+      }
+      if (gain > best_gain) {
+        best = r;
+        best_gain = gain;
+        best_last = last;
+      }
+    }
+    if (best == Reg::none) {
+      out.push_back(first);
+      continue;
+    }
+    out.push_back(make(Op::mov, reg(byte ? low_byte(best) : best), imm(value)));
+    for (size_t j = i; j <= best_last; ++j) {
+      Inst in = code[j];
+      if (takes_constant(in)) {
+        const bool same = byte_op(in) ? (in.b.value & 0xFF) == (value & 0xFF)
+                                      : !byte && (in.b.value & 0xFFFF) == value;
+        if (same) in.b = reg(byte_op(in) ? low_byte(best) : best);
+      }
+      out.push_back(in);
+    }
+    i = best_last;
+  }
+  return out;
+}
+
+Code exchange_with_accumulator(const Code& code) {
+  const std::vector<Places> live = live_after(code, register_access(code), WORD_REGISTERS);
+  Code out;
+  for (size_t i = 0; i < code.size(); ++i) {
+    const Inst& in = code[i];
+    if (in.op == Op::mov && is_value_register(in.a) && is_value_register(in.b) && in.a != in.b &&
+        (in.a.is_reg(Reg::ax) || in.b.is_reg(Reg::ax))) {
+      const Reg other = in.a.is_reg(Reg::ax) ? in.b.reg : in.a.reg;
+      // The register that is only read keeps the other's value: dead after.
+      if (!live[i].has(size_t(in.b.reg))) {
+        out.push_back(make(Op::xchg, reg(Reg::ax), reg(other)));
+        continue;
+      }
+    }
+    out.push_back(in);
+  }
+  return out;
+}
+
 namespace {
 
 Code simplify_jumps_once(const Code& input) {

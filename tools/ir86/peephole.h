@@ -78,6 +78,19 @@ bool flags_dead_after(const Code& code, size_t i);
 //   holds nothing live.
 Code shorten(const Code& code);
 
+// A constant that several instructions of a straight run take as their
+// source (`mov word [bp-4], 0; mov word [bp-6], 0`) is loaded once into a
+// free scratch register (AX, BX, CX or DX, dead there and not named up to the
+// last of them) that they then take instead, where that is shorter.
+Code share_constants(const Code& code);
+
+// `mov R, ax` where AX is dead after it, and `mov ax, R` where R is, become
+// `xchg ax, R`: one byte where the move takes two, the flags alike left as
+// they are (R a word register, not SP or BP). It comes after the passes
+// that follow values from register to register, for which an XCHG writes
+// both of its registers.
+Code exchange_with_accumulator(const Code& code);
+
 // The arguments of a call are released together with those of the next
 // call in the same straight run (`add sp, N` after each becomes one after
 // the last), or by the epilogue's `mov sp, bp`; between them only pushes,

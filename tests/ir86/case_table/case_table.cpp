@@ -33,7 +33,21 @@ struct Operation {
                           // b == 0) ? a : b); at i1 "select_i1" and "br_i1" (on an i1 value)
   std::string predicate;  // icmp, select and br: the compare's predicate
   unsigned to = 0;        // zext, sext and trunc: the width of the result
+  // mul_narrow: what each variable operand is made of before the product:
+  // "zext16" (its low 16 bits zero-extended), "zext32", "and16" (an and with
+  // 65535), "lshr16" (shifted right by 16, at i32) or "" (as it is); with
+  // `slot`, the left one is stored to an alloca and loaded in the next block.
+  std::string left = "", right = "";
+  bool slot = false;
 };
+
+// The value a mul_narrow operand is made of.
+uint64_t narrowed(const std::string& how, uint64_t v) {
+  if (how == "zext16" || how == "and16") return v & 0xFFFF;
+  if (how == "zext32") return v & 0xFFFFFFFF;
+  if (how == "lshr16") return (v & 0xFFFFFFFF) >> 16;
+  return v;
+}
 
 struct Case {
   std::string name;
@@ -86,6 +100,7 @@ bool meaning(const Operation& op, uint64_t a, uint64_t b, unsigned width, uint64
   if (o == "add") result = ua + ub;
   else if (o == "sub") result = ua - ub;
   else if (o == "mul") result = ua * ub;
+  else if (o == "mul_narrow") result = narrowed(op.left, ua) * narrowed(op.right, ub);
   else if (o == "and") result = ua & ub;
   else if (o == "or") result = ua | ub;
   else if (o == "xor") result = ua ^ ub;
@@ -145,6 +160,23 @@ std::vector<Operation> operations(unsigned width) {
     return ops;
   }
   for (const char* o : {"add", "sub", "mul", "and", "or", "xor", "udiv", "urem", "shl"}) ops.push_back({o, ""});
+  if (width >= 32) {
+    // Products of operands whose high words are known zero.
+    const std::vector<std::pair<const char*, const char*>> narrow = {
+        {"zext16", "zext16"}, {"zext16", ""}, {"", "and16"}, {"and16", "zext16"}, {"lshr16", "zext16"}};
+    for (const auto& [l, r] : narrow) {
+      if (std::string(l) == "lshr16" && width != 32) continue;
+      ops.push_back({"mul_narrow", "", 0, l, r});
+    }
+    if (width == 64) {
+      ops.push_back({"mul_narrow", "", 0, "zext32", "zext32"});
+      ops.push_back({"mul_narrow", "", 0, "zext32", "zext16"});
+      ops.push_back({"mul_narrow", "", 0, "zext32", ""});
+    }
+    Operation through_slot{"mul_narrow", "", 0, width == 64 ? "zext32" : "zext16", "zext16"};
+    through_slot.slot = true;
+    ops.push_back(through_slot);
+  }
   if (width > 8) {
     for (const char* o : {"sdiv", "srem", "lshr", "ashr"}) ops.push_back({o, ""});
   }
@@ -267,6 +299,34 @@ std::string function_text(const Case& c, unsigned index, unsigned width, const s
     } else {
       f << "  %r = zext " << t << " %d to i64\n  ret i64 %r\n}\n";
     }
+  } else if (o == "mul_narrow") {
+    // Each variable operand made narrow as the case says; a constant as it is.
+    auto make = [&](const std::string& v, const std::string& how, const std::string& name) {
+      if (how.empty()) return v;
+      if (how == "and16") {
+        f << "  " << name << " = and " << t << " " << v << ", 65535\n";
+      } else if (how == "lshr16") {
+        f << "  " << name << " = lshr " << t << " " << v << ", 16\n";
+      } else {
+        const std::string from = how == "zext32" ? "i32" : "i16";
+        f << "  " << name << "n = trunc " << t << " " << v << " to " << from << "\n";
+        f << "  " << name << " = zext " << from << " " << name << "n to " << t << "\n";
+      }
+      return name;
+    };
+    std::string l = make(a, c.op.left, "%na");
+    const std::string r = make(b, c.op.right, "%nb");
+    if (c.op.slot) {
+      f << "  %p = alloca " << t << "\n  store " << t << " " << l << ", " << t << "* %p\n  br label %next\nnext:\n";
+      f << "  %l = load " << t << ", " << t << "* %p\n";
+      l = "%l";
+    }
+    f << "  %s = mul " << t << " " << l << ", " << r << "\n";
+    if (width == 64) {
+      f << "  ret i64 %s\n}\n";
+    } else {
+      f << "  %r = zext " << t << " %s to i64\n  ret i64 %r\n}\n";
+    }
   } else if (o == "select_i1") {
     f << "  %s = select i1 " << a << ", i64 %x, i64 %y\n  ret i64 %s\n}\n";
   } else if (o == "br_i1") {
@@ -310,7 +370,7 @@ int main(int argc, char** argv) {
   std::vector<uint64_t> values = operand_values(width);
   const unsigned operand_count = unsigned(values.size());
   std::vector<unsigned> shift_counts;
-  for (uint64_t s : {0u, 1u, 3u, 7u, 8u, 15u, 16u, 31u, 32u, 63u}) {
+  for (uint64_t s : {0u, 1u, 2u, 3u, 7u, 8u, 11u, 15u, 16u, 17u, 31u, 32u, 48u, 63u}) {
     if (s < width) {
       shift_counts.push_back(unsigned(values.size()));
       values.push_back(s);
@@ -324,6 +384,10 @@ int main(int argc, char** argv) {
   std::vector<Case> cases;
   for (const Operation& op : operations(width)) {
     std::string base = op.opcode + (op.predicate.empty() ? "" : " " + op.predicate) + " " + type_of(width);
+    if (op.opcode == "mul_narrow") {
+      base += " " + (op.left.empty() ? std::string("x") : op.left) + (op.slot ? " slot" : "") + " " +
+              (op.right.empty() ? std::string("y") : op.right);
+    }
     if (is_cast(op)) base += " to " + type_of(op.to);
     const bool shift = is_shift(op);
     std::vector<unsigned> rights;
@@ -343,7 +407,7 @@ int main(int argc, char** argv) {
                         op.opcode == "br_or" || op.opcode == "br_and";
     const std::vector<unsigned> constants = select ? std::vector<unsigned>{0, 6} : all_constants;
     const std::vector<unsigned> right_constants =
-        shift ? std::vector<unsigned>{shift_counts[1], shift_counts.back()} : constants;
+        shift ? shift_counts : constants;  // a constant count of every kind: by words, bits or both
     for (unsigned k : is_cast(op) ? std::vector<unsigned>{} : right_constants) {
       Case c{base + " x, " + literal(values[k], width), op, Form::constant_right, k, {}};
       for (unsigned i = 0; i < operand_count; ++i) c.pairs.push_back({i, k});

@@ -124,7 +124,7 @@ extern "C" int test_main() {
   }
 
   for (const char* t : HEX_TEXTS) {
-    out_hex(static_cast<uint32_t>(hex_to_i32(t)), 8);
+    out_hex(static_cast<uint16_t>(hex_to_i16(t)), 4);
     out_char('\n');
   }
   out_flush();
