@@ -37,11 +37,8 @@ Val frame_value(const Operand& o, const std::map<std::string, Val>& homes,
 bool is_alias_cast(const Instruction& in) {
   const Opcode o = in.opcode;
   if (o == Opcode::bitcast || o == Opcode::freeze) return true;
-  const Type& from = *in.operands[0].type;
-  const Type& to = *in.type;
-  if (o == Opcode::trunc) return width_of(to) >= 8;
-  if (o == Opcode::ptrtoint) return width_of(to) <= 16;
-  (void)from;
+  if (o == Opcode::trunc) return width_of(*in.type) >= 8;
+  if (o == Opcode::ptrtoint) return width_of(*in.type) <= 16;
   return false;
 }
 
@@ -95,35 +92,7 @@ FramePlan plan_with(const Function& f, const std::map<std::string, Val>& fixed) 
         }
       }
     }
-    // An alloca that is only loaded from and stored to, whole and as the type
-    // it was made for, is a variable no pointer reaches.
-    std::map<std::string, TypeRef> allocas;
-    for (const Block& b : f.blocks) {
-      for (const Instruction& in : b.instructions) {
-        if (in.opcode == Opcode::alloca && in.operands.empty()) allocas[in.result] = in.source_type;
-      }
-    }
-    auto same_scalar = [](const Type& x, const Type& y) {
-      if (x.kind == Type::Kind::pointer) return y.kind == Type::Kind::pointer;
-      return x.kind == Type::Kind::integer && y.kind == Type::Kind::integer && x.bits == y.bits;
-    };
-    std::set<std::string> escaping;
-    for (const Block& b : f.blocks) {
-      for (const Instruction& in : b.instructions) {
-        for (size_t k = 0; k < in.operands.size(); ++k) {
-          const Operand& o = in.operands[k];
-          if (o.kind != Operand::Kind::local) continue;
-          auto found = allocas.find(o.name);
-          if (found == allocas.end()) continue;
-          const bool accessed = ((in.opcode == Opcode::load && k == 0) || (in.opcode == Opcode::store && k == 1)) &&
-                                same_scalar(*found->second, *in.type);
-          if (!accessed) escaping.insert(o.name);
-        }
-      }
-    }
-    for (const auto& [name, type] : allocas) {
-      if (type->kind != Type::Kind::integer && type->kind != Type::Kind::pointer) escaping.insert(name);
-    }
+    const std::set<std::string> variables = variable_allocas(f);
     constexpr int32_t TEMPORARY = 1 << 20;  // offsets of block slots until they are placed
     std::vector<std::vector<uint32_t>> temporaries(f.blocks.size());
     std::vector<std::pair<size_t, size_t>> temporary_at;  // block, index
@@ -154,7 +123,7 @@ FramePlan plan_with(const Function& f, const std::map<std::string, Val>& fixed) 
           v.kind = Val::Kind::frame_address;
           v.offset = allocate(size_of(*in.source_type), true);
           plan.homes[in.result] = v;
-          if (escaping.count(in.result) == 0) {
+          if (variables.count(in.result) != 0) {
             for (uint32_t w = 0; w < size_of(*in.source_type); w += 2) plan.private_words.insert(v.offset + int32_t(w));
           }
           continue;
@@ -302,7 +271,7 @@ FramePlan plan_with(const Function& f, const std::map<std::string, Val>& fixed) 
         }
         if (in.opcode != Opcode::store || in.operands[1].kind != Operand::Kind::local) continue;
         const std::string& to = in.operands[1].name;
-        if (allocas.count(to) == 0 || escaping.count(to) != 0) continue;
+        if (variables.count(to) == 0) continue;
         const Operand& value = in.operands[0];
         Val v = value.kind == Operand::Kind::local && plan.homes.count(value.name) == 0 ? Val{} : value_of(value);
         stored[to].push_back(v);
@@ -333,6 +302,41 @@ FramePlan plan_with(const Function& f, const std::map<std::string, Val>& fixed) 
 // which the same value serves. The alloca keeps its bytes in the second plan
 // (with no code naming them, the frame's layout drops them); should an
 // offset change all the same, the first plan stands.
+// An alloca that is only loaded from and stored to, whole and as the scalar
+// type it was made for, is a variable no pointer reaches.
+std::set<std::string> variable_allocas(const Function& f) {
+  std::map<std::string, TypeRef> allocas;
+  for (const Block& b : f.blocks) {
+    for (const Instruction& in : b.instructions) {
+      if (in.opcode == Opcode::alloca && in.operands.empty()) allocas[in.result] = in.source_type;
+    }
+  }
+  auto same_scalar = [](const Type& x, const Type& y) {
+    if (x.kind == Type::Kind::pointer) return y.kind == Type::Kind::pointer;
+    return x.kind == Type::Kind::integer && y.kind == Type::Kind::integer && x.bits == y.bits;
+  };
+  std::set<std::string> escaping;
+  for (const Block& b : f.blocks) {
+    for (const Instruction& in : b.instructions) {
+      for (size_t k = 0; k < in.operands.size(); ++k) {
+        const Operand& o = in.operands[k];
+        if (o.kind != Operand::Kind::local) continue;
+        auto found = allocas.find(o.name);
+        if (found == allocas.end()) continue;
+        const bool accessed = ((in.opcode == Opcode::load && k == 0) || (in.opcode == Opcode::store && k == 1)) &&
+                              same_scalar(*found->second, *in.type);
+        if (!accessed) escaping.insert(o.name);
+      }
+    }
+  }
+  std::set<std::string> variables;
+  for (const auto& [name, type] : allocas) {
+    const bool scalar = type->kind == Type::Kind::integer || type->kind == Type::Kind::pointer;
+    if (scalar && escaping.count(name) == 0) variables.insert(name);
+  }
+  return variables;
+}
+
 FramePlan plan_frame(const Function& f) {
   FramePlan first = plan_with(f, {});
   if (first.holding_one_value.empty()) return first;

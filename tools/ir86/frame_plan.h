@@ -49,6 +49,10 @@ struct FramePlan {
 // takes no slot: its uses read that place themselves.
 FramePlan plan_frame(const Function& f);
 
+// The allocas no pointer reaches: each is only loaded from and stored to,
+// whole and as the integer or pointer type it was made for.
+std::set<std::string> variable_allocas(const Function& f);
+
 // The place or the bits an operand stands for, once its value has a home.
 Val frame_value(const Operand& o, const std::map<std::string, Val>& homes,
                 const std::function<void(const std::string&)>& refuse);

@@ -13,34 +13,17 @@ bool is_wide_integer(const TypeRef& t) {
   return t && t->kind == Type::Kind::integer && (t->bits == 32 || t->bits == 64);
 }
 
-// The allocas whose every use is a whole load or store of one i32 or i64:
-// what they hold is only ever what was stored.
+// The allocas no pointer reaches that hold an i32 or i64: what they hold is
+// only ever what was stored.
 std::set<std::string> value_slots(const Function& f) {
-  std::map<std::string, TypeRef> allocas;
+  const std::set<std::string> variables = variable_allocas(f);
+  std::set<std::string> slots;
   for (const Block& b : f.blocks) {
     for (const Instruction& in : b.instructions) {
-      if (in.opcode == Opcode::alloca && is_wide_integer(in.source_type)) allocas[in.result] = in.source_type;
-    }
-  }
-  std::set<std::string> spoiled;
-  for (const Block& b : f.blocks) {
-    for (const Instruction& in : b.instructions) {
-      for (size_t n = 0; n < in.operands.size(); ++n) {
-        const Operand& o = in.operands[n];
-        if (o.kind != Operand::Kind::local) continue;
-        auto slot = allocas.find(o.name);
-        if (slot == allocas.end()) continue;
-        const bool load = in.opcode == Opcode::load && n == 0;
-        const bool store = in.opcode == Opcode::store && n == 1;
-        if (!(load || store) || in.type->bits != slot->second->bits || in.type->kind != Type::Kind::integer) {
-          spoiled.insert(o.name);
-        }
+      if (in.opcode == Opcode::alloca && is_wide_integer(in.source_type) && variables.count(in.result) != 0) {
+        slots.insert(in.result);
       }
     }
-  }
-  std::set<std::string> slots;
-  for (const auto& [name, type] : allocas) {
-    if (spoiled.count(name) == 0) slots.insert(name);
   }
   return slots;
 }
