@@ -36,9 +36,12 @@ struct Operation {
   // mul_narrow: what each variable operand is made of before the product:
   // "zext16" (its low 16 bits zero-extended), "zext32", "and16" (an and with
   // 65535), "lshr16" (shifted right by 16, at i32) or "" (as it is); with
-  // `slot`, the left one is stored to an alloca and loaded in the next block.
+  // `slot`, the left one is stored to an alloca and loaded in the next block;
+  // with `overwritten` too, the left operand as it is (wide) is stored over it
+  // through a pointer made from the alloca's address before that load.
   std::string left = "", right = "";
   bool slot = false;
+  bool overwritten = false;
 };
 
 // The value a mul_narrow operand is made of.
@@ -100,7 +103,7 @@ bool meaning(const Operation& op, uint64_t a, uint64_t b, unsigned width, uint64
   if (o == "add") result = ua + ub;
   else if (o == "sub") result = ua - ub;
   else if (o == "mul") result = ua * ub;
-  else if (o == "mul_narrow") result = narrowed(op.left, ua) * narrowed(op.right, ub);
+  else if (o == "mul_narrow") result = narrowed(op.overwritten ? "" : op.left, ua) * narrowed(op.right, ub);
   else if (o == "and") result = ua & ub;
   else if (o == "or") result = ua | ub;
   else if (o == "xor") result = ua ^ ub;
@@ -175,6 +178,8 @@ std::vector<Operation> operations(unsigned width) {
     }
     Operation through_slot{"mul_narrow", "", 0, width == 64 ? "zext32" : "zext16", "zext16"};
     through_slot.slot = true;
+    ops.push_back(through_slot);
+    through_slot.overwritten = true;
     ops.push_back(through_slot);
   }
   if (width > 8) {
@@ -318,6 +323,10 @@ std::string function_text(const Case& c, unsigned index, unsigned width, const s
     const std::string r = make(b, c.op.right, "%nb");
     if (c.op.slot) {
       f << "  %p = alloca " << t << "\n  store " << t << " " << l << ", " << t << "* %p\n  br label %next\nnext:\n";
+      if (c.op.overwritten) {
+        f << "  %q = getelementptr " << t << ", " << t << "* %p, i16 0\n";
+        f << "  store " << t << " " << a << ", " << t << "* %q\n";
+      }
       f << "  %l = load " << t << ", " << t << "* %p\n";
       l = "%l";
     }
@@ -385,7 +394,7 @@ int main(int argc, char** argv) {
   for (const Operation& op : operations(width)) {
     std::string base = op.opcode + (op.predicate.empty() ? "" : " " + op.predicate) + " " + type_of(width);
     if (op.opcode == "mul_narrow") {
-      base += " " + (op.left.empty() ? std::string("x") : op.left) + (op.slot ? " slot" : "") + " " +
+      base += " " + (op.left.empty() ? std::string("x") : op.left) + (op.slot ? " slot" : "") + (op.overwritten ? " overwritten" : "") + " " +
               (op.right.empty() ? std::string("y") : op.right);
     }
     if (is_cast(op)) base += " to " + type_of(op.to);
