@@ -288,18 +288,22 @@ void FunctionEmitter::emit_function() {
   plan_ = original;
   size_t best_size = 0;
   Code best = translate_body(best_size, false);
+  // The body translated again from the original plan changed by `prepare`
+  // (false: no such change can be made), kept where it is shorter.
+  auto kept_if_shorter = [&](const std::function<bool()>& prepare) {
+    plan_ = original;
+    if (!prepare()) return false;
+    size_t size = 0;
+    Code code = translate_body(size, false);
+    if (size >= best_size) return false;
+    best = std::move(code);
+    best_size = size;
+    return true;
+  };
   for (size_t p = 0; p < f_.parameters.size(); ++p) {
     std::set<size_t> trial = copied;
     trial.insert(p);
-    plan_ = original;
-    if (!copy_arguments(trial)) continue;
-    size_t size = 0;
-    Code code = translate_body(size, false);
-    if (size < best_size) {
-      best = std::move(code);
-      best_size = size;
-      copied = trial;
-    }
+    if (kept_if_shorter([&] { return copy_arguments(trial); })) copied = trial;
   }
   // The address of a local passed to several calls, `lea ax, [bp-N]; push
   // ax` each time (4 bytes), may be made once into a slot of its own, which
@@ -312,16 +316,12 @@ void FunctionEmitter::emit_function() {
     if (times < 2) continue;
     std::set<int32_t> trial = held;
     trial.insert(offset);
-    plan_ = original;
-    copy_arguments(copied);
-    hold_addresses(trial);
-    size_t size = 0;
-    Code code = translate_body(size, false);
-    if (size < best_size) {
-      best = std::move(code);
-      best_size = size;
-      held = trial;
-    }
+    const bool shorter = kept_if_shorter([&] {
+      copy_arguments(copied);
+      hold_addresses(trial);
+      return true;
+    });
+    if (shorter) held = trial;
   }
   // The registers of the arguments' and addresses' choice searched further.
   plan_ = original;
