@@ -643,6 +643,11 @@ Code share_constants(const Code& code) {
     }
     const bool byte = byte_op(first);
     const int32_t value = first.b.value & (byte ? 0xFF : 0xFFFF);
+    // A byte operation takes the constant's low byte; a word one the whole word.
+    auto same_constant = [&](const Inst& in) {
+      return takes_constant(in) && (byte_op(in) ? (in.b.value & 0xFF) == (value & 0xFF)
+                                                : !byte && (in.b.value & 0xFFFF) == value);
+    };
     // The register whose run saves the most: its last instruction, the bytes.
     Reg best = Reg::none;
     size_t best_last = 0;
@@ -657,10 +662,7 @@ Code share_constants(const Code& code) {
         const Inst& in = code[j];
         const RegisterUse use = register_use(in);
         if (mentions(in, r) || ((use.read | use.written) & bit(r)) != 0) break;
-        if (!takes_constant(in)) continue;
-        const bool same = byte_op(in) ? (in.b.value & 0xFF) == (value & 0xFF)
-                                      : !byte && (in.b.value & 0xFFFF) == value;
-        if (!same) continue;
+        if (!same_constant(in)) continue;
         Inst shorter = in;
         shorter.b = byte_op(in) ? reg(low_byte(r)) : source;
         run_gain += long(encoded_size(in)) - long(encoded_size(shorter));
@@ -682,11 +684,7 @@ Code share_constants(const Code& code) {
     out.push_back(make(Op::mov, reg(byte ? low_byte(best) : best), imm(value)));
     for (size_t j = i; j <= best_last; ++j) {
       Inst in = code[j];
-      if (takes_constant(in)) {
-        const bool same = byte_op(in) ? (in.b.value & 0xFF) == (value & 0xFF)
-                                      : !byte && (in.b.value & 0xFFFF) == value;
-        if (same) in.b = reg(byte_op(in) ? low_byte(best) : best);
-      }
+      if (same_constant(in)) in.b = reg(byte_op(in) ? low_byte(best) : best);
       out.push_back(in);
     }
     i = best_last;
