@@ -897,6 +897,30 @@ void FunctionEmitter::emit_binary(const Instruction& in) {
       store_all(1);
       return;
     }
+    if (!is_signed && words == 2 && significant(in.operands[1]) == 1) {
+      // A divisor below 2^16: the high word's DIV leaves its remainder in
+      // DX for the low word's, so neither quotient can overflow DIV's 16
+      // bits, and no helper's call is made.
+      Arg s = source(b, 0);
+      if (!s.is_mem()) {
+        load(Reg::cx, b, 0);
+        s = reg(Reg::cx);
+      }
+      load(Reg::ax, a, 1);
+      line(Op::xor_, reg(Reg::dx), reg(Reg::dx));
+      line(Op::div, s);
+      line(Op::mov, reg(Reg::bx), reg(Reg::ax));
+      load(Reg::ax, a, 0);
+      line(Op::div, s);
+      if (remainder) {
+        line(Op::mov, reg(Reg::ax), reg(Reg::dx));
+        line(Op::xor_, reg(Reg::dx), reg(Reg::dx));
+      } else {
+        line(Op::mov, reg(Reg::dx), reg(Reg::bx));
+      }
+      store_all(2);
+      return;
+    }
     std::string name = std::string("ir86_") + (is_signed ? "s" : "u") + (remainder ? "rem" : "div") +
                        (words == 2 ? "32" : "64");
     emit_helper_call(name, a, b, words, false);

@@ -33,7 +33,8 @@ struct Operation {
                           // b == 0) ? a : b); at i1 "select_i1" and "br_i1" (on an i1 value)
   std::string predicate;  // icmp, select and br: the compare's predicate
   unsigned to = 0;        // zext, sext and trunc: the width of the result
-  // mul_narrow: what each variable operand is made of before the product:
+  // mul_narrow, udiv_narrow, urem_narrow: what each variable operand is
+  // made of before the product, quotient or remainder:
   // "zext16" (its low 16 bits zero-extended), "zext32", "and16" (an and with
   // 65535), "lshr16" (shifted right by 16, at i32) or "" (as it is); with
   // `slot`, the left one is stored to an alloca and loaded in the next block;
@@ -44,7 +45,11 @@ struct Operation {
   bool overwritten = false;
 };
 
-// The value a mul_narrow operand is made of.
+bool is_narrow(const std::string& opcode) {
+  return opcode == "mul_narrow" || opcode == "udiv_narrow" || opcode == "urem_narrow";
+}
+
+// The value a narrow operation's operand is made of.
 uint64_t narrowed(const std::string& how, uint64_t v) {
   if (how == "zext16" || how == "and16") return v & 0xFFFF;
   if (how == "zext32") return v & 0xFFFFFFFF;
@@ -104,6 +109,11 @@ bool meaning(const Operation& op, uint64_t a, uint64_t b, unsigned width, uint64
   else if (o == "sub") result = ua - ub;
   else if (o == "mul") result = ua * ub;
   else if (o == "mul_narrow") result = narrowed(op.overwritten ? "" : op.left, ua) * narrowed(op.right, ub);
+  else if (o == "udiv_narrow" || o == "urem_narrow") {
+    const uint64_t x = narrowed(op.left, ua), y = narrowed(op.right, ub);
+    if (y == 0) return false;
+    result = o == "udiv_narrow" ? x / y : x % y;
+  }
   else if (o == "and") result = ua & ub;
   else if (o == "or") result = ua | ub;
   else if (o == "xor") result = ua ^ ub;
@@ -181,6 +191,12 @@ std::vector<Operation> operations(unsigned width) {
     ops.push_back(through_slot);
     through_slot.overwritten = true;
     ops.push_back(through_slot);
+    // Quotients and remainders by a divisor below 2^16.
+    for (const char* o : {"udiv_narrow", "urem_narrow"}) {
+      ops.push_back({o, "", 0, "", "zext16"});
+      ops.push_back({o, "", 0, "", "and16"});
+      if (width == 32) ops.push_back({o, "", 0, "lshr16", "zext16"});
+    }
   }
   if (width > 8) {
     for (const char* o : {"sdiv", "srem", "lshr", "ashr"}) ops.push_back({o, ""});
@@ -304,7 +320,7 @@ std::string function_text(const Case& c, unsigned index, unsigned width, const s
     } else {
       f << "  %r = zext " << t << " %d to i64\n  ret i64 %r\n}\n";
     }
-  } else if (o == "mul_narrow") {
+  } else if (is_narrow(o)) {
     // Each variable operand made narrow as the case says; a constant as it is.
     auto make = [&](const std::string& v, const std::string& how, const std::string& name) {
       if (how.empty()) return v;
@@ -330,7 +346,7 @@ std::string function_text(const Case& c, unsigned index, unsigned width, const s
       f << "  %l = load " << t << ", " << t << "* %p\n";
       l = "%l";
     }
-    f << "  %s = mul " << t << " " << l << ", " << r << "\n";
+    f << "  %s = " << o.substr(0, o.find('_')) << " " << t << " " << l << ", " << r << "\n";
     if (width == 64) {
       f << "  ret i64 %s\n}\n";
     } else {
@@ -393,7 +409,7 @@ int main(int argc, char** argv) {
   std::vector<Case> cases;
   for (const Operation& op : operations(width)) {
     std::string base = op.opcode + (op.predicate.empty() ? "" : " " + op.predicate) + " " + type_of(width);
-    if (op.opcode == "mul_narrow") {
+    if (is_narrow(op.opcode)) {
       base += " " + (op.left.empty() ? std::string("x") : op.left) + (op.slot ? " slot" : "") + (op.overwritten ? " overwritten" : "") + " " +
               (op.right.empty() ? std::string("y") : op.right);
     }
