@@ -7,8 +7,8 @@
 // top digit (then at most two too large, and after the test against the
 // divisor's second digit at most one, taken back by one add). Each guess is
 // a 32-bit by 16-bit division, DIV on an 8086; the divisor's trailing zero
-// digits are dropped, so that a divisor of 32 significant bits (a tick count)
-// costs two digits a step and one of 16 (1000) one. The quotient is
+// digits are dropped down to two, so that a divisor of 32 significant bits
+// or fewer (a tick count, 1000) has its own short path. The quotient is
 // floor(x * 2^64 / y), 64 or 65 bits: where it has 64 (x < y) the rounding's
 // next bit is whether twice the remainder reaches the divisor.
 
