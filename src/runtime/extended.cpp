@@ -33,6 +33,8 @@ bool is_infinity(const Extended& x) {
   return x.exponent == EXT_EXPONENT_MAX && (x.significand << 1) == 0;
 }
 bool is_zero(const Extended& x) { return x.exponent == 0 && x.significand == 0; }
+// Neither zero, denormal, infinite nor NaN: no special case can apply.
+bool is_ordinary(const Extended& x) { return static_cast<uint16_t>(x.exponent - 1) < EXT_EXPONENT_MAX - 1; }
 
 Extended zero(bool negative) { return {0, 0, negative}; }
 Extended infinity(bool negative) { return {TOP_BIT, EXT_EXPONENT_MAX, negative}; }
@@ -59,13 +61,17 @@ uint16_t leading_zeros(uint64_t value) {
   // Normal values, doubles and floats have none: the search below costs some
   // 150 instructions in 16-bit code.
   if ((value & TOP_BIT) != 0) return 0;
-  // A zero word at a time, then the top word's bits: shifts of a 64-bit
-  // value by a multiple of 16 move words, by anything else bits one by one.
+  // A zero word at a time, then a zero top byte at once, then the top
+  // word's bits one a pass: shifts of a 64-bit value by a multiple of 16
+  // move words, by anything else bits one by one.
   uint16_t count = 0;
   for (; count < 48 && top_word(value) == 0; count = static_cast<uint16_t>(count + 16)) value <<= 16;
-  for (uint16_t top = top_word(value); (top & 0x8000) == 0 && count < 63; ++count) {
-    top = static_cast<uint16_t>(top << 1);
+  uint16_t top = top_word(value);
+  if ((top & 0xFF00) == 0) {
+    top = static_cast<uint16_t>(top << 8);
+    count = static_cast<uint16_t>(count + 8);
   }
+  for (; (top & 0x8000) == 0 && count < 63; ++count) top = static_cast<uint16_t>(top << 1);
   return count;
 }
 
@@ -79,9 +85,16 @@ Unpacked normalised(uint64_t significand, int32_t exponent) {
 }
 
 // A finite non-zero value. A denormal has the scale of the smallest normal.
-Unpacked unpack(const Extended& x) { return normalised(x.significand, x.exponent == 0 ? 1 : x.exponent); }
+// A normal value, as nearly all are, is taken as it is: normalised's call,
+// with its 64-bit argument and result, costs an 8088 some 500 clocks.
+Unpacked unpack(const Extended& x) {
+  if (x.exponent != 0 && (top_word(x.significand) & 0x8000) != 0) return {x.significand, x.exponent};
+  return normalised(x.significand, x.exponent == 0 ? 1 : x.exponent);
+}
 
-Extended packed(bool negative, uint64_t significand, int32_t exponent) {
+// In line wherever it is used: its call, with a 64-bit argument and a
+// result in memory, took an 8088 some 370 clocks to build three fields.
+[[gnu::always_inline]] inline Extended packed(bool negative, uint64_t significand, int32_t exponent) {
   return {significand, static_cast<uint16_t>(exponent), negative};
 }
 
@@ -263,11 +276,11 @@ Extended from_binary(uint64_t bits, uint16_t exponent_bits, uint16_t bias) {
     if (fraction == 0) return infinity(negative);
     return {TOP_BIT | QUIET_BIT | fraction, EXT_EXPONENT_MAX, negative};
   }
-  if (biased == 0 && fraction == 0) return zero(negative);
+  // A normal value has its integer bit set: nothing to normalise.
+  if (biased != 0) return packed(negative, fraction | TOP_BIT, int32_t{EXT_EXPONENT_BIAS} + biased - bias);
+  if (fraction == 0) return zero(negative);
   // A subnormal has the smallest normal's scale and no integer bit.
-  uint64_t integer = biased == 0 ? fraction : fraction | TOP_BIT;
-  int32_t scale = biased == 0 ? 1 : biased;
-  Unpacked u = normalised(integer, int32_t{EXT_EXPONENT_BIAS} + scale - bias);
+  Unpacked u = normalised(fraction, int32_t{EXT_EXPONENT_BIAS} + 1 - bias);
   return packed(negative, u.significand, u.exponent);
 }
 
@@ -291,9 +304,13 @@ Extended ext_from_u32(uint32_t value) {
     value <<= 16;
     shift = 16;
   }
-  for (uint16_t top = static_cast<uint16_t>(value >> 16); (top & 0x8000) == 0; ++shift) {
-    top = static_cast<uint16_t>(top << 1);
+  // The top word's leading zero byte at once, then a bit a pass.
+  uint16_t top = static_cast<uint16_t>(value >> 16);
+  if ((top & 0xFF00) == 0) {
+    top = static_cast<uint16_t>(top << 8);
+    shift = static_cast<uint16_t>(shift + 8);
   }
+  for (; (top & 0x8000) == 0; ++shift) top = static_cast<uint16_t>(top << 1);
   value <<= shift % 16;
   return packed(false, uint64_t{value} << 32, INTEGER_EXPONENT - 32 - shift);
 }
@@ -352,7 +369,11 @@ Extended ext_div(const Extended& a, const Extended& b) {
   bool negative = a.negative != b.negative;
   Extended special{};
   // Dividing by zero scales as multiplying by infinity, and the other way round.
-  if (scaling_special(a, b, is_zero(b), is_infinity(b), special)) return special;
+  // Two ordinary values, as nearly all are, skip the tests (some 2,000
+  // clocks on an 8088).
+  if (!(is_ordinary(a) && is_ordinary(b)) && scaling_special(a, b, is_zero(b), is_infinity(b), special)) {
+    return special;
+  }
 
   Unpacked x = unpack(a);
   Unpacked y = unpack(b);
