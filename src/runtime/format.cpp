@@ -173,9 +173,12 @@ void put_decimal(Output& o, const Decimal& d, uint32_t digits) {
 uint8_t fraction_from_binary(uint16_t* f, uint64_t m, int16_t e) {
   int16_t lowest = static_cast<int16_t>(FRACTION_BITS + e);
   if (lowest >= FRACTION_BITS) return FRACTION_LIMBS;
-  uint8_t low = static_cast<uint8_t>(lowest / 16);
+  // e >= -1074 keeps lowest above 0: as unsigned, its limb and bit are a
+  // shift and a mask, where a signed division is a helper routine's call.
+  uint16_t bit = static_cast<uint16_t>(lowest);
+  uint8_t low = static_cast<uint8_t>(bit / 16);
   for (uint8_t i = low; i < FRACTION_LIMBS; ++i) f[i] = 0;
-  uint8_t shift = static_cast<uint8_t>(lowest % 16);
+  uint8_t shift = static_cast<uint8_t>(bit % 16);
   uint16_t words[4];  // m's (words.h)
   words_of(m, words);
   for (uint8_t k = 0; k < 4 && low + k < FRACTION_LIMBS; ++k) {
@@ -204,7 +207,7 @@ uint8_t fraction_from_binary(uint16_t* f, uint64_t m, int16_t e) {
 
 // Digit i (counted from 1) of the first pass: kept where it fits; rounding
 // up starts at the last digit that is not a 9.
-void note_digit(char* kept, uint16_t& rounded_from, uint16_t i, uint16_t digit) {
+[[gnu::always_inline]] inline void note_digit(char* kept, uint16_t& rounded_from, uint16_t i, uint16_t digit) {
   if (i <= KEPT_DIGITS) kept[i - 1] = static_cast<char>(digit);
   if (digit != 9) rounded_from = i;
 }
@@ -272,15 +275,15 @@ void format_double(Output& o, const Field& field, double value) {
   bool point = precision > 0 || (field.flags & FLAG_ALTERNATE) != 0;
   uint32_t pad = open_field(o, field, lead_length + whole_digits + point + precision, lead, true);
   put_decimal(o, whole, whole_digits);
-  if (point) put(o, '.');
 
   // Second pass: the same digits, now with the rounding applied.
   bool again = precision > KEPT_DIGITS;
   if (again) fraction_from_binary(f, m, e);
-  // Written from a small buffer a run at a time: put, with its 32-bit
-  // length, costs far more a byte on an 8086.
+  // Written from a small buffer a run at a time, the point first: put, with
+  // its 32-bit length, costs far more a byte on an 8086.
   char text[KEPT_DIGITS];
   uint16_t filled = 0;
+  if (point) text[filled++] = '.';
   for (uint16_t done = 0; done < precision; ++done) {
     uint16_t i = static_cast<uint16_t>(done + 1);
     uint16_t digit = again ? static_cast<uint16_t>(fraction_times(f, low, 10)) : static_cast<uint16_t>(kept[i - 1]);
@@ -360,10 +363,10 @@ uint16_t format_v(char* out, uint16_t cap, const char* fmt, va_list args) {
   while (*p != 0) {
     if (*p != '%') {
       // The text up to the next conversion, as one run.
-      uint16_t run = 1;
-      while (p[run] != 0 && p[run] != '%') ++run;
-      put_text(o, p, run);
-      p += run;
+      const char* end = p + 1;
+      while (*end != 0 && *end != '%') ++end;
+      put_text(o, p, static_cast<uint16_t>(end - p));
+      p = end;
       continue;
     }
     const char* start = p++;
