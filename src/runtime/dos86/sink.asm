@@ -41,7 +41,9 @@ _Z14sink_is_deviceh:
 
 ; void sink_write(uint8_t handle, const char* bytes, uint16_t count)
 ; SI walks the bytes, CX counts those left, DI fills sink_text, BX is the
-; handle's slot in sink_last_byte; the handle stays at [BP + 8].
+; handle's slot in sink_last_byte, AH the last byte given (kept in its slot
+; across each write to DOS, which returns in AX); the handle stays at
+; [BP + 8].
 _Z10sink_writehPKct:
     push si
     push di
@@ -56,24 +58,28 @@ _Z10sink_writehPKct:
     mov bl, HANDLES_TRACKED
 .tracked:
     mov di, sink_text
+    mov ah, [sink_last_byte + bx]
 .next:
     jcxz .last_piece
     dec cx
     lodsb
     cmp al, LF
     jne .store
-    cmp byte [sink_last_byte + bx], CR
+    cmp ah, CR
     je .store
     mov byte [di], CR
     inc di
 .store:
     stosb
-    mov [sink_last_byte + bx], al
+    mov ah, al
     cmp di, sink_text + SINK_TEXT_BYTES - 1   ; room for a byte and its CR
     jb .next
+    mov [sink_last_byte + bx], ah
     call write_sink_text
+    mov ah, [sink_last_byte + bx]
     jmp .next
 .last_piece:
+    mov [sink_last_byte + bx], ah
     call write_sink_text
     pop bp
     pop di
