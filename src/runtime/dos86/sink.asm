@@ -40,10 +40,12 @@ _Z14sink_is_deviceh:
     ret
 
 ; void sink_write(uint8_t handle, const char* bytes, uint16_t count)
-; SI walks the bytes, CX counts those left, DI fills sink_text, BX is the
-; handle's slot in sink_last_byte, AH the last byte given (kept in its slot
-; across each write to DOS, which returns in AX); the handle stays at
-; [BP + 8].
+; Bytes with no LF among them (a progress line) go to DOS from where they
+; lie, found by one REPNE SCASB. Others are copied into sink_text, each LF
+; grown as it needs: SI walks the bytes, CX counts those left, DI fills
+; sink_text, BX is the handle's slot in sink_last_byte, AH the last byte
+; given (kept in its slot across each write to DOS, which returns in AX);
+; the handle stays at [BP + 8].
 _Z10sink_writehPKct:
     push si
     push di
@@ -57,6 +59,19 @@ _Z10sink_writehPKct:
     jb .tracked
     mov bl, HANDLES_TRACKED
 .tracked:
+    jcxz .convert                   ; nothing to write: the copy writes nothing
+    mov di, si                      ; ES is DS, as in every .COM program
+    mov al, LF
+    push cx
+    repne scasb
+    pop cx
+    je .convert
+    mov al, [di - 1]                ; DI is past the last byte
+    mov [sink_last_byte + bx], al
+    mov dx, si
+    call write_bytes
+    jmp .return
+.convert:
     mov di, sink_text
     mov ah, [sink_last_byte + bx]
 .next:
@@ -81,6 +96,7 @@ _Z10sink_writehPKct:
 .last_piece:
     mov [sink_last_byte + bx], ah
     call write_sink_text
+.return:
     pop bp
     pop di
     pop si
@@ -89,11 +105,18 @@ _Z10sink_writehPKct:
 ; Writes sink_text up to DI to the handle at [BP + 8] and empties it; keeps
 ; BX, CX and SI.
 write_sink_text:
-    push bx
     push cx
     mov dx, sink_text
     mov cx, di
     sub cx, dx
+    call write_bytes
+    mov di, sink_text
+    pop cx
+    ret
+
+; Writes CX bytes at DX to the handle at [BP + 8]; keeps BX and SI.
+write_bytes:
+    push bx
     mov bl, [bp + 8]
     xor bh, bh
 .more:
@@ -109,8 +132,6 @@ write_sink_text:
     sub cx, ax
     jmp .more
 .done:
-    mov di, sink_text
-    pop cx
     pop bx
     ret
 
