@@ -193,8 +193,8 @@ uint8_t fraction_from_binary(uint16_t* f, uint64_t m, int16_t e) {
 // Multiplies the fraction, whose limbs below `low` are 0, by factor (at
 // most 0xFFFF) and returns what moved above the point. A limb's product and
 // carry fit 32 bits: one MUL on an 8086 of two 16-bit words (a 32-bit factor
-// made it two). One copy: inlined at its three calls
-// it would add some 300 bytes to the 8086 build.
+// made it two). One copy: inlined at its three calls it would add some 300
+// bytes to the 8086 build.
 [[gnu::noinline]] uint32_t fraction_times(uint16_t* f, uint8_t low, uint16_t factor) {
   uint32_t carry = 0;
   for (uint8_t i = low; i < FRACTION_LIMBS; ++i) {

@@ -58,8 +58,8 @@ bool divide_significands(uint64_t x, uint64_t y, uint64_t& quotient, uint64_t& b
     // A divisor of 32 significant bits (a tick count, a short integer): the
     // remainder is one 32-bit value below it, and the test against the
     // divisor's low digit makes each guess exact, so nothing is taken back.
-    // The step stays in 16- and 32-bit values, which the 8086 build keeps in
-    // registers, with two 16-bit products (one MUL each) a digit.
+    // The step is 16- and 32-bit values, not the digit arrays, with two
+    // 16-bit products (one MUL each) a digit.
     const uint16_t high = v[1];
     const uint16_t low = v[0];
     const uint32_t divisor = (uint32_t{high} << 16) | low;
@@ -76,7 +76,8 @@ bool divide_significands(uint64_t x, uint64_t y, uint64_t& quotient, uint64_t& b
         guess_rest = rest - uint32_t{guess} * high;
       }
       // guess * divisor above rest * 2^16 + next, told by the low digit while
-      // the rest has one digit (past that it cannot be).
+      // guess_rest has one digit; with two, guess * low (below 2^32) cannot
+      // reach guess_rest * 2^16.
       uint32_t low_product = uint32_t{guess} * low;
       while (guess_rest < DIGIT_BASE && low_product > ((guess_rest << 16) | next)) {
         --guess;

@@ -62,12 +62,12 @@ uint8_t line_span_fault(const SpanSet& set, uint16_t pass256) {
   return PhaseEnd::measured;
 }
 
-// The line rate in kHz: FLD m64, FDIV by 1000, FST m64. 1000 is taken as
-// the extended value it converts to (0x3E8: ten bits, their top one at
-// 2^9), so that each progress line does not convert it again (some 1,300
+// The line rate in kHz: FLD m64, FDIV by 1000, FST m64, with 1000 converted
+// once for the phase (`thousand`), not at each progress line (some 1,300
 // clocks on an 8088).
-constexpr Extended THOUSAND = {0xFA00000000000000u, EXT_EXPONENT_BIAS + 9, false};
-double kilohertz(double hz) { return ext_to_double(ext_div(ext_from_double(hz), THOUSAND)); }
+double kilohertz(double hz, const Extended& thousand) {
+  return ext_to_double(ext_div(ext_from_double(hz), thousand));
+}
 
 }  // namespace
 
@@ -75,6 +75,7 @@ Measured measure_horizontal(AdapterKind kind, bool auto_stop, uint16_t pass256, 
   SpanSet set{};
   Measured result = {0, PhaseEnd::no_value, 0};
   uint16_t spans = 0;
+  const Extended thousand = ext_from_u16(1000);
   // The 16-bit span count wraps to 0 after 65535 spans, which ends the phase.
   while (++spans != 0) {
     LineSpan span{};
@@ -85,7 +86,7 @@ Measured measure_horizontal(AdapterKind kind, bool auto_stop, uint16_t pass256, 
 
     if (set.counted != 0) {
       result.hz = line_rate(set.counted, set.ticks);
-      print_stderr("Horizontal frequency: %10.6lf kHz\r", kilohertz(result.hz));
+      print_stderr("Horizontal frequency: %10.6lf kHz\r", kilohertz(result.hz, thousand));
     }
 
     if (key_waiting()) break;
@@ -93,7 +94,7 @@ Measured measure_horizontal(AdapterKind kind, bool auto_stop, uint16_t pass256, 
   }
   result.end = judge_line_phase(kind, set, pass256, pass_ticks, &result.ppm);
   if (result.end == PhaseEnd::measured) {
-    print_stdout("Horizontal frequency: %10.6lf kHz\n", kilohertz(result.hz));
+    print_stdout("Horizontal frequency: %10.6lf kHz\n", kilohertz(result.hz, thousand));
   }
   return result;
 }

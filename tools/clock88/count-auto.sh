@@ -6,10 +6,9 @@
 #      progress update within it: the phase's clocks besides its waits;
 #   2. the edge waits' code alone, for WAIT_SECONDS of wall time: the clocks
 #      between one status read and the next.
-# From the first it gives one progress update's clocks (line_rate,
-# the kHz figure's division, print_stderr, check_status_port and key_waiting,
-# a call each)
-# and the horizontal phase's length on an 8088: every line span takes a
+# From the first it gives one progress update's clocks (line_rate, the kHz
+# figure's division, print_stderr, check_status_port and key_waiting, a call
+# each) and the horizontal phase's length on an 8088: every line span takes a
 # frame, its waits' sync to the frame and the 196 lines it samples, and its
 # own code fits in the rest of the frame; a progress update adds the whole
 # frames by which it, with its span's own code, outlasts the rest of its
@@ -49,13 +48,13 @@ others="$program_segment..$(printf '0x%x' $((waits_start - 1))),$(printf '0x%x' 
   --within _Z18measure_horizontal11AdapterKindbtRK8Extended \
   --profile _Z9line_span11AdapterKindP8LineSpan --profile _Z13span_set_takeP7SpanSetRK8LineSpan \
   --watch _Z15check_line_span11AdapterKindt --watch _Z17check_status_port11AdapterKind \
-  --profile _Z9line_ratemm --profile _ZN12_GLOBAL__N_19kilohertzEd --profile _Z12print_stderrPKcz --watch _Z11key_waitingv \
+  --profile _Z9line_ratemm --profile _ZN12_GLOBAL__N_19kilohertzEdRK8Extended --profile _Z12print_stderrPKcz --watch _Z11key_waitingv \
   | tee "$work/phase.txt"
 wait
 awk '
   / calls, / { name = $1; sub(/:$/, "", name); calls[name] = $2; per[name] = $8 }
   END {
-    update = per["_Z9line_ratemm"] + per["_ZN12_GLOBAL__N_19kilohertzEd"] + per["_Z12print_stderrPKcz"] \
+    update = per["_Z9line_ratemm"] + per["_ZN12_GLOBAL__N_19kilohertzEdRK8Extended"] + per["_Z12print_stderrPKcz"] \
              + per["_Z17check_status_port11AdapterKind"] + per["_Z11key_waitingv"]
     spans = calls["_Z9line_span11AdapterKindP8LineSpan"]; updates = calls["_Z12print_stderrPKcz"]
     span_code = per["_Z9line_span11AdapterKindP8LineSpan"] + per["_Z15check_line_span11AdapterKindt"] \
